@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pc::dos {
+
+// One drive letter and the host directories behind it. A drive with several directories
+// is a floppy drive with several disks, the first one in at start.
+struct DriveMapping {
+    char letter = 'C';
+    std::vector<std::filesystem::path> disks;
+};
+
+struct DosConfig {
+    std::vector<DriveMapping> drives;
+    // Current drive and directory at start, a DOS path such as "C:\" or "A:\SETUP".
+    std::string start_directory = "C:\\";
+    // The DOS environment's PATH, such as "C:\;C:\VORLINDE".
+    std::string path;
+};
+
+} // namespace pc::dos

@@ -1,0 +1,44 @@
+#include "pc/speaker.h"
+
+namespace pc {
+
+namespace {
+constexpr uint32_t kTimerHz = 1193182;
+}
+
+uint8_t Speaker::port_in(uint16_t port) const {
+    return port == 0x61 ? port61_ : 0xFF;
+}
+
+bool Speaker::port_out(uint16_t port, uint8_t value) {
+    uint32_t before = tone_hz();
+    switch (port) {
+    case 0x43:
+        // Only channel 2's access mode matters here: lobyte then hibyte.
+        if ((value >> 6) == 2) {
+            control_ = value;
+            low_byte_next_ = true;
+        }
+        break;
+    case 0x42:
+        if (low_byte_next_)
+            divisor_ = uint16_t((divisor_ & 0xFF00) | value);
+        else
+            divisor_ = uint16_t((divisor_ & 0x00FF) | (value << 8));
+        if (((control_ >> 4) & 3) == 3)
+            low_byte_next_ = !low_byte_next_;
+        break;
+    case 0x61: port61_ = value; break;
+    default: break;
+    }
+    return tone_hz() != before;
+}
+
+uint32_t Speaker::tone_hz() const {
+    if ((port61_ & 3) != 3)
+        return 0;
+    uint32_t divisor = divisor_ == 0 ? 65536 : divisor_;
+    return kTimerHz / divisor;
+}
+
+} // namespace pc
