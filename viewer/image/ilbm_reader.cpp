@@ -130,8 +130,10 @@ std::int16_t iff_read_header(InputStream& in, ImageDescriptor& descriptor, Colou
         read_chunk_id(in, id) != 0 || id != ilbm_id) {
         return -1;
     }
-    // 64-bit so that sizes near 2^32 neither wrap nor turn negative.
-    std::uint64_t offset = 12;
+    // Bytes of the FORM's data consumed so far (the form type), in the units of the FORM size:
+    // counting the 8 bytes of the FORM header as well would stop the walk before an empty last
+    // chunk. 64-bit so that sizes near 2^32 neither wrap nor turn negative.
+    std::uint64_t offset = 4;
     while (offset < form_size) {
         std::uint32_t size = 0;
         std::uint8_t probe;

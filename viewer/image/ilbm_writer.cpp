@@ -101,7 +101,7 @@ std::int16_t iff_write_header(OutputStream& out, WriterState& state,
     put_be16(record + 6, static_cast<std::uint16_t>(d.y));
     record[8] = d.planes;
     record[9] = d.masking;
-    record[10] = d.compression;
+    record[10] = 1; // the rows are always packed, whatever the descriptor says
     record[11] = d.pad;
     put_be16(record + 12, d.transparent_colour);
     record[14] = d.x_aspect;
