@@ -1,0 +1,151 @@
+#include "host/launcher.h"
+
+#include "host/displays.h"
+#include "host/drives.h"
+#include "host/null_console.h"
+#include "host/options.h"
+#include "host/script_console.h"
+#include "pc/dos/dos.h"
+#include "pc/pc.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+constexpr int kLauncherError = 2;
+
+bool read_file(const std::filesystem::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+void change_disk(pc::Pc& pc, char drive) {
+    (void)pc, (void)drive;
+}
+
+bool take_shot(pc::Pc&, const std::string&, std::string& error) {
+    error = "snapshots are not available yet";
+    return false;
+}
+
+} // namespace
+
+int launch(const Program& program, int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult parsed = parse_options(args);
+    if (!parsed.error.empty()) {
+        std::cerr << program.name << ": " << parsed.error << "\n"
+                  << "Try '" << program.name << " --help' for more information.\n";
+        return kLauncherError;
+    }
+    const LaunchOptions& options = parsed.options;
+    if (options.help) {
+        std::cout << usage_text(program.name);
+        return 0;
+    }
+    if (options.version) {
+        std::cout << program.name << " (Vorlinde-PC) " << program.version << "\n";
+        return 0;
+    }
+
+    std::optional<ParsedScript> script;
+    if (options.script) {
+        std::string text;
+        if (!read_file(*options.script, text)) {
+            std::cerr << program.name << ": cannot read script " << options.script->string()
+                      << "\n";
+            return kLauncherError;
+        }
+        script = parse_script(text);
+        if (!script->error.empty()) {
+            std::cerr << program.name << ": " << options.script->string() << ": " << script->error
+                      << "\n";
+            return kLauncherError;
+        }
+    }
+
+    DisplayKind display = options.display == DisplayKind::Auto
+                              ? resolve_auto_display(script.has_value())
+                              : options.display;
+
+    pc::PcConfig config;
+    config.adapter = options.adapter;
+    config.xms_kb = options.xms_kb;
+    config.time = display == DisplayKind::None ? pc::TimeMode::Machine : pc::TimeMode::Real;
+    if (std::string error = build_dos_config(options, program.starts_on_host_directory, config.dos);
+        !error.empty()) {
+        std::cerr << program.name << ": " << error << "\n";
+        return kLauncherError;
+    }
+
+    pc::Pc pc(config);
+    int status = 0;
+    std::string script_error;
+    {
+        std::string error;
+        auto on_disk_key = [](pc::Pc& p) {
+            if (auto drive = p.dos().first_floppy())
+                p.dos().next_disk(*drive);
+        };
+        std::unique_ptr<pc::Console> shown = open_display(display, options, on_disk_key, error);
+        if (!shown && display != DisplayKind::None) {
+            std::cerr << program.name << ": " << error << "\n";
+            return kLauncherError;
+        }
+        NullConsole nothing;
+        std::unique_ptr<ScriptConsole> scripted;
+        if (script)
+            scripted = std::make_unique<ScriptConsole>(std::move(*script), shown.get(), change_disk,
+                                                       take_shot);
+        pc::Console* console = scripted ? static_cast<pc::Console*>(scripted.get())
+                               : shown  ? shown.get()
+                                        : &nothing;
+        pc.attach_console(console);
+        bool program_ended = true;
+        try {
+            program.main(pc);
+        } catch (const pc::ProgramExit& exit) {
+            status = exit.status;
+        } catch (const pc::SessionEnd& end) {
+            status = end.status;
+            program_ended = false;
+        }
+        pc.attach_console(nullptr);
+        if (scripted) {
+            if (program_ended)
+                scripted->finish(pc);
+            script_error = scripted->error();
+        }
+    } // the display is given back here
+
+    std::fwrite(pc.stdout_text().data(), 1, pc.stdout_text().size(), stdout);
+    std::fflush(stdout);
+    if (!script_error.empty()) {
+        std::cerr << program.name << ": " << script_error << "\n";
+        if (status == 0)
+            status = kLauncherError;
+    }
+    if (options.cwd_file) {
+        auto dir = pc.dos().host_path_of_current_directory();
+        std::ofstream out(*options.cwd_file);
+        if (dir)
+            out << dir->string() << "\n";
+        if (!out) {
+            std::cerr << program.name << ": cannot write " << options.cwd_file->string() << "\n";
+            return kLauncherError;
+        }
+    }
+    return status;
+}
+
+} // namespace host

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace pc {
+class Pc;
+}
+
+namespace host {
+
+// A program the launcher can start: its entry point runs on the PC until it ends through
+// DOS (pc::ProgramExit) or returns (status 0).
+struct Program {
+    std::string name; // the binary's name, for messages
+    std::string version;
+    std::function<void(pc::Pc&)> main;
+    // The installer starts on A:, the host's current directory, where its script lies.
+    bool starts_on_host_directory = false;
+};
+
+// Parses the launcher's options, builds the PC, shows it and runs the program.
+// Returns the exit status: the program's own, 2 for a launcher error, 3 for a script
+// that ran out while the program waited for a key.
+int launch(const Program& program, int argc, char** argv);
+
+} // namespace host

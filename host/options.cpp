@@ -1,0 +1,162 @@
+#include "host/options.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace host {
+
+namespace {
+
+// Splits "--name=value" and "--name value" alike. Returns false when a value is missing.
+bool take_value(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                std::string& value) {
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+        arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size())
+        return false;
+    value = args[++i];
+    return true;
+}
+
+bool matches(const std::string& arg, const std::string& name) {
+    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                           arg[name.size()] == '=');
+}
+
+} // namespace
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+    ParseResult r;
+    LaunchOptions& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string v;
+        auto need = [&](const std::string& name) {
+            if (!take_value(args, i, name, v)) {
+                r.error = name + " needs a value";
+                return false;
+            }
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (matches(arg, "--display")) {
+            if (!need("--display"))
+                return r;
+            if (v == "auto")
+                o.display = DisplayKind::Auto;
+            else if (v == "terminal")
+                o.display = DisplayKind::Terminal;
+            else if (v == "window")
+                o.display = DisplayKind::Window;
+            else if (v == "none")
+                o.display = DisplayKind::None;
+            else {
+                r.error = "unknown display '" + v + "' (auto, terminal, window or none)";
+                return r;
+            }
+        } else if (matches(arg, "--drive")) {
+            if (!need("--drive"))
+                return r;
+            if (v.size() < 3 || v[1] != '=' || !std::isalpha(uint8_t(v[0]))) {
+                r.error = "--drive takes X=DIR, not '" + v + "'";
+                return r;
+            }
+            o.drives[char(std::toupper(uint8_t(v[0])))].push_back(v.substr(2));
+        } else if (matches(arg, "--cwd")) {
+            if (!need("--cwd"))
+                return r;
+            o.cwd = v;
+        } else if (matches(arg, "--path")) {
+            if (!need("--path"))
+                return r;
+            o.path = v;
+        } else if (matches(arg, "--adapter")) {
+            if (!need("--adapter"))
+                return r;
+            auto adapter = pc::parse_adapter(v);
+            if (!adapter) {
+                r.error = "unknown adapter '" + v +
+                          "' (vga, ega, vga-mono, ega-mono, mcga, cga, mda, hercules, none)";
+                return r;
+            }
+            o.adapter = *adapter;
+        } else if (matches(arg, "--xms")) {
+            if (!need("--xms"))
+                return r;
+            if (v == "none") {
+                o.xms_kb.reset();
+            } else {
+                uint32_t kb = 0;
+                auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), kb);
+                if (ec != std::errc() || end != v.data() + v.size()) {
+                    r.error = "--xms takes a size in KB or 'none', not '" + v + "'";
+                    return r;
+                }
+                o.xms_kb = kb;
+            }
+        } else if (matches(arg, "--gfx")) {
+            if (!need("--gfx"))
+                return r;
+            if (v == "auto")
+                o.gfx = GfxKind::Auto;
+            else if (v == "kitty")
+                o.gfx = GfxKind::Kitty;
+            else if (v == "sixel")
+                o.gfx = GfxKind::Sixel;
+            else if (v == "blocks")
+                o.gfx = GfxKind::Blocks;
+            else {
+                r.error = "unknown graphics output '" + v + "' (auto, kitty, sixel or blocks)";
+                return r;
+            }
+        } else if (matches(arg, "--cwd-file")) {
+            if (!need("--cwd-file"))
+                return r;
+            o.cwd_file = v;
+        } else if (matches(arg, "--script")) {
+            if (!need("--script"))
+                return r;
+            o.script = v;
+        } else {
+            r.error = "unknown option '" + arg + "' (the programs take no arguments)";
+            return r;
+        }
+    }
+    return r;
+}
+
+std::string usage_text(const std::string& program) {
+    return "Usage: " + program + R"( [OPTION]...
+Runs the program on a virtual PC and shows it in a window or in the terminal.
+
+  --display=auto|terminal|window|none  where to show the PC (auto: a window when a
+                             display is available, else the terminal)
+  --drive X=DIR              map drive X: to the host directory DIR (repeatable; a drive
+                             given several directories is a floppy drive with several
+                             disks, F12 or the script line 'disk X' puts in the next)
+  --cwd 'X:\DIR'             current drive and directory at start
+  --path 'X:\A;Y:\B'         the DOS PATH
+  --adapter ADAPTER          vga (default), ega, vga-mono, ega-mono, mcga, cga, mda,
+                             hercules or none
+  --xms KB|none              XMS capacity (default 65535)
+  --gfx=auto|kitty|sixel|blocks  how the terminal shows graphics modes
+  --cwd-file FILE            at exit, write the host path of the final current directory
+  --script FILE              drive the session from a script
+  --help                     show this help and exit
+  --version                  show the version and exit
+
+Without --drive C=..., drive C: is the PC's own drive, kept in
+$XDG_DATA_HOME/vorlinde/drive_c (~/.local/share/vorlinde/drive_c).
+Exit status: the program's own; 2 for a launcher error; 3 when a script ran out while
+the program waited for a key.
+)";
+}
+
+} // namespace host

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "pc/adapter.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class DisplayKind { Auto, Terminal, Window, None };
+enum class GfxKind { Auto, Kitty, Sixel, Blocks };
+
+// The launcher's options: all of them the PC's, none the program's.
+struct LaunchOptions {
+    DisplayKind display = DisplayKind::Auto;
+    // Drive letter to host directories, in the order given (several make a floppy drive).
+    std::map<char, std::vector<std::filesystem::path>> drives;
+    std::optional<std::string> cwd;
+    std::optional<std::string> path;
+    pc::Adapter adapter = pc::Adapter::VgaColour;
+    std::optional<uint32_t> xms_kb = 65535;
+    GfxKind gfx = GfxKind::Auto;
+    std::optional<std::filesystem::path> cwd_file;
+    std::optional<std::filesystem::path> script;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    LaunchOptions options;
+    std::string error; // empty when the command line was good
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+std::string usage_text(const std::string& program);
+
+} // namespace host

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+// One line of a session script.
+struct KeyPress {
+    uint16_t code;
+    int count;
+};
+struct TypeText {
+    std::string text; // code page 437 bytes
+};
+struct WaitTime {
+    uint32_t ms;
+};
+struct ChangeDisk {
+    char drive;
+};
+struct DumpScreen {
+    std::string file;
+};
+struct TakeShot {
+    std::string file;
+};
+using ScriptStep = std::variant<KeyPress, TypeText, WaitTime, ChangeDisk, DumpScreen, TakeShot>;
+
+struct ScriptLine {
+    int line_number;
+    ScriptStep step;
+};
+
+struct ParsedScript {
+    std::vector<ScriptLine> lines;
+    std::string error; // "line N: ..." when the script is not valid
+};
+
+ParsedScript parse_script(std::string_view text);
+// The key code of a key name (Esc, Enter, F1, Alt+F1, Ctrl+U, 'a', ...).
+std::optional<uint16_t> key_code_for_name(std::string_view name);
+
+} // namespace host

@@ -1,0 +1,35 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Options, ReadsEveryOptionInBothSpellings) {
+    auto r = host::parse_options({"--display=none", "--drive", "c=/tmp/x", "--drive=A=/d1",
+                                  "--drive", "A=/d2", "--cwd", "C:\\PICS", "--path=C:\\;D:\\",
+                                  "--adapter", "ega", "--xms=none", "--gfx", "sixel", "--cwd-file",
+                                  "/tmp/cwd", "--script=s.txt"});
+    ASSERT_EQ(r.error, "");
+    const host::LaunchOptions& o = r.options;
+    EXPECT_EQ(o.display, host::DisplayKind::None);
+    ASSERT_EQ(o.drives.at('C').size(), 1u);
+    EXPECT_EQ(o.drives.at('A').size(), 2u); // a floppy drive with two disks
+    EXPECT_EQ(o.cwd, "C:\\PICS");
+    EXPECT_EQ(o.path, "C:\\;D:\\");
+    EXPECT_EQ(o.adapter, pc::Adapter::EgaColour);
+    EXPECT_FALSE(o.xms_kb);
+    EXPECT_EQ(o.gfx, host::GfxKind::Sixel);
+    EXPECT_EQ(o.cwd_file, "/tmp/cwd");
+    EXPECT_EQ(o.script, "s.txt");
+}
+
+TEST(Options, RefusesWhatItDoesNotKnow) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--display=tv"},  {"--drive", "C"}, {"--drive=1=/x"}, {"--adapter", "tga"},
+        {"--xms", "lots"}, {"--gfx=ascii"},  {"picture.iff"},  {"--script"},
+    };
+    for (const auto& args : bad)
+        EXPECT_NE(host::parse_options(args).error, "") << args[0];
+}
+
+} // namespace

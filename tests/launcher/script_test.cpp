@@ -1,0 +1,61 @@
+#include "host/script.h"
+#include "pc/keycodes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScriptKeys, NamesGiveThePcCodes) {
+    const std::pair<const char*, uint16_t> cases[] = {
+        {"Esc", 0x011B},       {"Enter", 0x1C0D}, {"Tab", 0x0F09},    {"Shift+Tab", 0x0F00},
+        {"Backspace", 0x0E08}, {"Space", 0x3920}, {"Up", 0x4800},     {"Down", 0x5000},
+        {"Left", 0x4B00},      {"Right", 0x4D00}, {"Home", 0x4700},   {"End", 0x4F00},
+        {"PgUp", 0x4900},      {"PgDn", 0x5100},  {"Ins", 0x5200},    {"Del", 0x5300},
+        {"F1", 0x3B00},        {"F10", 0x4400},   {"Alt+F1", 0x6800}, {"Ctrl+Enter", 0x1C0A},
+        {"Ctrl+U", 0x1615},    {"x", 0x2D78},     {"S", 0x1F53},      {"5", 0x0635},
+    };
+    for (auto [name, code] : cases)
+        EXPECT_EQ(host::key_code_for_name(name), code) << name;
+    EXPECT_EQ(host::key_code_for_name("F11x"), std::nullopt);
+    EXPECT_EQ(host::key_code_for_name("Hyper"), std::nullopt);
+}
+
+TEST(Script, ParsesEachCommand) {
+    auto s = host::parse_script("# start\n"
+                                "key Down x3\n"
+                                "  key x\n"
+                                "type C:\\Pic é\n"
+                                "wait 250\n"
+                                "disk a\n"
+                                "screen out/menu.txt\n"
+                                "shot out/pic.png\n");
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.lines.size(), 7u);
+    auto key = std::get<host::KeyPress>(s.lines[0].step);
+    EXPECT_EQ(key.code, pc::key::kDown);
+    EXPECT_EQ(key.count, 3);
+    EXPECT_EQ(s.lines[0].line_number, 2);
+    EXPECT_EQ(std::get<host::KeyPress>(s.lines[1].step).code, 0x2D78);
+    EXPECT_EQ(std::get<host::TypeText>(s.lines[2].step).text, "C:\\Pic \x82");
+    EXPECT_EQ(std::get<host::WaitTime>(s.lines[3].step).ms, 250u);
+    EXPECT_EQ(std::get<host::ChangeDisk>(s.lines[4].step).drive, 'A');
+    EXPECT_EQ(std::get<host::DumpScreen>(s.lines[5].step).file, "out/menu.txt");
+    EXPECT_EQ(std::get<host::TakeShot>(s.lines[6].step).file, "out/pic.png");
+}
+
+TEST(Script, ErrorsNameTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"key Enter\nkey Hyper\n", "line 2:"},
+        {"\n\nwait soon\n", "line 3:"},
+        {"key Down x0\n", "line 1:"},
+        {"jump 3\n", "line 1:"},
+        {"screen\n", "line 1:"},
+        {"disk 12\n", "line 1:"},
+    };
+    for (auto [text, prefix] : cases) {
+        auto s = host::parse_script(text);
+        EXPECT_EQ(s.error.rfind(prefix, 0), 0u) << text << " gave '" << s.error << "'";
+    }
+}
+
+} // namespace
