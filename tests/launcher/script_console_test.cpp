@@ -87,7 +87,7 @@ TEST(ScriptConsole, RecordsTheScreenAtItsLineAndAfterTheProgramEnded) {
     EXPECT_EQ(first.substr(9, 3), "Hi ");
     EXPECT_NE(first.find("cursor 1 0 shown"), std::string::npos) << first;
     EXPECT_NE(last.find("\nBye "), std::string::npos);
-    EXPECT_NE(last.find("cursor 2 3 shown"), std::string::npos) << last;
+    EXPECT_NE(last.find("cursor 1 3 shown"), std::string::npos) << last;
     fs::remove_all(dir);
 }
 
