@@ -1,0 +1,194 @@
+#pragma once
+
+// The text-mode UI kit: screen, cursor, windows, printing, keyboard, speaker, menus
+// (kit/menu.h) and the error box, drawn into one PC's text screen.
+
+#include "kit/screen.h"
+#include "kit/text_screen.h"
+#include "kit/types.h"
+#include "kit/window.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+class Pc;
+}
+
+namespace kit {
+
+// Detects the display adapter class through interrupt 10h (display combination code,
+// then the EGA information call), falling back to what the PC was built with.
+AdapterClass detect_adapter_class(pc::Pc& pc);
+
+// One kit over one PC. All kit state lives here; build one per program run.
+class Kit {
+public:
+    // Initialises the kit: adapter class, XMS presence, screen size, cursor shape.
+    explicit Kit(pc::Pc& pc);
+    // The kit's end-of-program handling: cursor shape and position as at start-up.
+    ~Kit();
+    Kit(const Kit&) = delete;
+    Kit& operator=(const Kit&) = delete;
+
+    pc::Pc& pc() { return pc_; }
+    TextScreen& screen() { return screen_; }
+
+    // What initialisation found.
+    AdapterClass adapter_class() const { return adapter_class_; }
+    bool has_xms() const { return has_xms_; }
+    int screen_rows() const { return TextScreen::kRows; }
+    int screen_columns() const { return TextScreen::kColumns; }
+
+    // The code the last operation that reports one left (pick lists, menus).
+    KitError last_error() const { return last_error_; }
+    void set_last_error(KitError error) { last_error_ = error; }
+
+    // --- Screen and cursor (screen.cpp) ---
+    // A new copy of the whole screen, empty when the far heap is out of room.
+    SavedScreen save_screen();
+    // Writes the copy back and frees it; an empty copy changes nothing.
+    void restore_screen(SavedScreen& saved);
+    CursorPos cursor();
+    void set_cursor(CursorPos at);
+    // Hides the cursor, remembering its shape; a second hide keeps the first shape.
+    void hide_cursor();
+    // Gives the cursor back the shape it had before it was hidden.
+    void show_cursor();
+    bool cursor_hidden();
+    // Blanks the whole screen in `attr` and puts the cursor at 0,0.
+    void clear_screen(uint8_t attr);
+
+    // --- Windows (window.cpp) ---
+    // Draws the frame, clears the interior to the text attribute and saves what lay
+    // under it. The new window becomes the active one. Nothing when the corners do not
+    // fit the screen or the far heap has no room for the saved cells.
+    std::optional<WindowId> open_window(const WindowSpec& spec);
+    // Closes the active window, putting back what lay under it and its shadow.
+    bool close_window();
+    void close_all_windows();
+    std::optional<WindowId> active_window() const;
+    std::optional<WindowInfo> window_info(WindowId id) const;
+    int open_window_count() const { return int(windows_.size()); }
+
+    // Darkens the attributes of the two columns right of the window and the row below it
+    // to `attr`, characters unchanged; off puts the cells back.
+    void set_shadow(WindowId id, bool on, uint8_t attr = 0x08);
+    void set_shadow(bool on, uint8_t attr = 0x08);
+    // The title in the top border; the kit keeps its own copy. Empty text removes it.
+    void set_title(WindowId id, std::string_view text, TitleAlign align, uint8_t attr);
+    void set_title(std::string_view text, TitleAlign align, uint8_t attr);
+    void remove_title(WindowId id) { set_title(id, {}, TitleAlign::Centre, 0); }
+    // Text on the top or bottom border, `column` cells right of the window's left edge,
+    // cut before the corner. It stays when the title changes.
+    void border_text(WindowId id, BorderEdge edge, int column, std::string_view text, uint8_t attr);
+    void border_text(BorderEdge edge, int column, std::string_view text, uint8_t attr);
+
+    // --- Printing (print.cpp); rows and columns count inside the border ---
+    // Centred on an interior row in `attr`; the window's cursor and attribute stay.
+    void print_centred(WindowId id, int row, uint8_t attr, std::string_view text);
+    // Centred on the active window's cursor row, in its text attribute.
+    void print_centred(std::string_view text);
+    // Plain characters at an interior row and column, cut at the right border, in `attr`
+    // (the window's text attribute when not given). The cursor stays.
+    void print_at(WindowId id, int row, int column, std::string_view text,
+                  std::optional<uint8_t> attr = std::nullopt);
+    // Moves the active window's output position.
+    void move_cursor(int row, int column);
+    // Writes at the active window's cursor with the control characters of kit::ctl:
+    // newline, carriage return, tab, backspace, bell, Esc 'A' attr; wraps at the right
+    // edge and scrolls the interior when output passes the last row.
+    void print(std::string_view text);
+    // printf-style formatting (at most 255 characters), then print().
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Blanks the interior in the window's text attribute; the cursor goes to 0,0.
+    void clear_window(WindowId id);
+
+    // --- Keyboard (keys.cpp) ---
+    bool key_ready();
+    // Waits for a key. The help key, when a handler is set, runs the handler and is not
+    // returned.
+    uint16_t get_key();
+    // Puts keys into the PC's keyboard buffer; false when it is full.
+    bool stuff_key(uint16_t code);
+    bool stuff_keys(std::string_view characters);
+    void clear_keys();
+
+    // The help key hook. Key 0 switches the help key off (F1 is then an ordinary key).
+    void set_help_key(uint16_t code) { help_key_ = code; }
+    uint16_t help_key() const { return help_key_; }
+    void set_help_handler(std::function<void()> handler) { help_handler_ = std::move(handler); }
+    bool in_help() const { return in_help_; }
+    // The current help category (0 none) and the stack that menus and fields save it on.
+    void set_help_category(uint16_t category) { help_category_ = category; }
+    uint16_t help_category() const { return help_category_; }
+    void push_help_category();
+    void pop_help_category();
+    // The most recently saved non-zero category, 0 when none.
+    uint16_t saved_help_category() const;
+
+    // --- Speaker and messages ---
+    void beep();
+    // The message in a small centred window titled "[ Error ]", a beep, a wait for any
+    // key; then the screen is as it was.
+    void error_box(std::string_view message);
+
+private:
+    struct Window {
+        WindowId id;
+        WindowSpec spec;
+        uint8_t attr = 0x07; // formatted print's attribute now
+        int row = 0, column = 0;
+        pc::FarBlock under;  // the cells the window covers
+        pc::FarBlock shaded; // the cells under the shadow while it is on
+        bool shadow = false;
+        std::string title;
+        TitleAlign title_align = TitleAlign::Centre;
+        uint8_t title_attr = 0;
+        struct BorderText {
+            BorderEdge edge;
+            int column;
+            std::string text;
+            uint8_t attr;
+        };
+        std::vector<BorderText> border_texts;
+
+        int rows() const { return spec.bottom - spec.top - 1; }
+        int columns() const { return spec.right - spec.left - 1; }
+    };
+
+    Window* find(WindowId id);
+    const Window* find(WindowId id) const;
+    Window* active();
+    void draw_frame(const Window& w);
+    void draw_edge(const Window& w, BorderEdge edge);
+    void shadow_cells(const Window& w, std::vector<CursorPos>& cells) const;
+    void put_shadow(Window& w, uint8_t attr);
+    void take_shadow(Window& w);
+    void put_char(Window& w, uint8_t ch);
+
+    pc::Pc& pc_;
+    TextScreen screen_;
+    AdapterClass adapter_class_ = AdapterClass::None;
+    bool has_xms_ = false;
+    KitError last_error_ = KitError::None;
+
+    uint16_t start_cursor_shape_ = 0;
+    CursorPos start_cursor_;
+    uint16_t shown_cursor_shape_ = 0; // the shape show_cursor() brings back
+
+    std::vector<Window> windows_; // bottom first; the last is the active one
+    int next_window_id_ = 1;
+
+    uint16_t help_key_ = 0x3B00;
+    std::function<void()> help_handler_;
+    bool in_help_ = false;
+    uint16_t help_category_ = 0;
+    std::vector<uint16_t> help_stack_;
+};
+
+} // namespace kit

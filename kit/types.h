@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+// Status codes the kit reports, with the numbers its callers test for.
+enum class KitError : uint8_t {
+    None = 0,
+    Escape = 1,               // the user pressed Esc
+    NoMemory = 8,             // a buffer could not be taken from the far heap
+    NoMatchingFile = 24,      // a file list found nothing to show
+    DirectoryNotEntered = 26, // a directory of a file list cannot be entered
+};
+
+// The display adapter class found at start-up, as an 8-bit code (11 is a colour VGA).
+enum class AdapterClass : uint8_t {
+    None = 0,
+    Mda = 1,
+    EgaMono = 2,
+    McgaMono = 3,
+    VgaMono = 4,
+    Hercules = 5,
+    HerculesPlus = 6,
+    HerculesInColor = 7,
+    Cga = 8,
+    EgaColour = 9,
+    McgaColour = 10,
+    VgaColour = 11,
+};
+
+// A position on the screen or in a window: row first, both counted from 0.
+struct CursorPos {
+    int row = 0;
+    int column = 0;
+    friend constexpr bool operator==(CursorPos, CursorPos) = default;
+};
+
+} // namespace kit
