@@ -3,6 +3,7 @@
 // The text-mode UI kit: screen, cursor, windows, printing, keyboard, speaker, menus
 // (kit/menu.h) and the error box, drawn into one PC's text screen.
 
+#include "kit/menu.h"
 #include "kit/screen.h"
 #include "kit/text_screen.h"
 #include "kit/types.h"
