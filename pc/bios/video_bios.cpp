@@ -8,9 +8,17 @@ namespace pc {
 
 namespace {
 
-constexpr uint32_t kTextBase = 0xB8000;
-constexpr uint8_t kColumns = 80;
-constexpr uint8_t kRows = 25;
+// Equipment word (40:10h): bits 4-5 give the initial video mode.
+constexpr uint32_t kEquipment = bda::kBase + 0x10;
+
+uint16_t equipment_video_bits(Adapter a) {
+    switch (a) {
+    case Adapter::Mda:
+    case Adapter::Hercules: return 0x30; // 80x25 monochrome
+    case Adapter::Cga: return 0x20;      // 80x25 colour
+    default: return 0x00;                // EGA/VGA: the adapter has its own BIOS
+    }
+}
 
 } // namespace
 
@@ -18,114 +26,59 @@ VideoBios::VideoBios(Vga& vga, Memory& memory, Adapter adapter)
     : vga_(vga), memory_(memory), adapter_(adapter) {}
 
 void VideoBios::power_on() {
+    memory_.write16(kEquipment, uint16_t((memory_.read16(kEquipment) & ~0x30) |
+                                         equipment_video_bits(adapter_)));
     memory_.write16(bda::kCrtcPort, 0x3D4);
-    memory_.write8(bda::kVgaFlags, 0x11);
+    // 40:87h: 256 KB on the card, cursor emulation on. 40:88h: switches for an enhanced
+    // colour display. 40:89h (VGA): VGA active, 400 scan lines in text modes.
+    memory_.write8(bda::kEgaMisc, 0x60);
+    memory_.write8(bda::kEgaSwitches, vga_.is_vga() ? 0xF9 : 0x09);
+    memory_.write8(bda::kVgaFlags, vga_.is_vga() ? 0x11 : 0x00);
     set_mode(0x03);
 }
 
-uint32_t VideoBios::cell_address(uint8_t row, uint8_t column) const {
-    return kTextBase + memory_.read16(bda::kPageStart) + (uint32_t(row) * kColumns + column) * 2;
+uint16_t VideoBios::crtc_port() {
+    return memory_.read16(bda::kCrtcPort);
 }
 
-void VideoBios::set_mode(uint8_t mode) {
-    bool keep_memory = mode & 0x80;
-    mode &= 0x7F;
-    memory_.write8(bda::kVideoMode, mode);
-    memory_.write16(bda::kScreenColumns, kColumns);
-    memory_.write16(bda::kRegenLength, 4096);
-    memory_.write16(bda::kPageStart, 0);
-    memory_.write8(bda::kActivePage, 0);
-    memory_.write8(bda::kScreenRowsMinus1, kRows - 1);
-    memory_.write16(bda::kCharHeight, 16);
-    for (int page = 0; page < 8; ++page)
-        memory_.write16(bda::kCursorPos + page * 2, 0);
-    vga_.set_crtc(0x0C, 0);
-    vga_.set_crtc(0x0D, 0);
-    if (!keep_memory)
-        for (uint32_t i = 0; i < 0x4000; ++i)
-            memory_.write16(kTextBase + i * 2, 0x0720);
-    set_cursor_shape(0x0D, 0x0E);
-    set_cursor_position(0, 0, 0);
+void VideoBios::out(uint16_t port, uint8_t value) {
+    vga_.port_out(port, value);
 }
 
-void VideoBios::set_cursor_shape(uint8_t start, uint8_t end) {
-    memory_.write16(bda::kCursorShape, uint16_t(start << 8 | end));
-    vga_.set_crtc(0x0A, start);
-    vga_.set_crtc(0x0B, end);
+void VideoBios::out_index(uint16_t port, uint8_t index, uint8_t value) {
+    vga_.port_out(port, index);
+    vga_.port_out(uint16_t(port + 1), value);
 }
 
-void VideoBios::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
-    memory_.write16(bda::kCursorPos + (page & 7) * 2, uint16_t(row << 8 | column));
-    if (page == memory_.read8(bda::kActivePage)) {
-        uint16_t at = uint16_t(memory_.read16(bda::kPageStart) / 2 + row * kColumns + column);
-        vga_.set_crtc(0x0E, uint8_t(at >> 8));
-        vga_.set_crtc(0x0F, uint8_t(at));
-    }
+uint8_t VideoBios::in(uint16_t port) {
+    return vga_.port_in(port);
 }
 
-void VideoBios::write_cell(uint8_t row, uint8_t column, uint8_t ch, uint8_t attr) {
-    memory_.write16(cell_address(row, column), uint16_t(attr << 8 | ch));
-}
-
-void VideoBios::write_char_only(uint8_t row, uint8_t column, uint8_t ch) {
-    memory_.write8(cell_address(row, column), ch);
-}
-
-void VideoBios::scroll(Regs& r, bool up) {
-    int top = r.ch(), left = r.cl(), bottom = r.dh(), right = r.dl();
-    if (bottom >= kRows)
-        bottom = kRows - 1;
-    if (right >= kColumns)
-        right = kColumns - 1;
-    if (top > bottom || left > right)
-        return;
-    int height = bottom - top + 1;
-    int lines = r.al() == 0 || r.al() > height ? height : r.al();
-    uint8_t blank_attr = r.bh();
-    for (int i = 0; i < height; ++i) {
-        int row = up ? top + i : bottom - i;
-        int from = up ? row + lines : row - lines;
-        bool from_inside = up ? from <= bottom : from >= top;
-        for (int col = left; col <= right; ++col) {
-            uint16_t cell = from_inside ? memory_.read16(cell_address(uint8_t(from), uint8_t(col)))
-                                        : uint16_t(blank_attr << 8 | ' ');
-            memory_.write16(cell_address(uint8_t(row), uint8_t(col)), cell);
-        }
-    }
-}
-
-void VideoBios::teletype(uint8_t ch) {
-    uint8_t page = memory_.read8(bda::kActivePage);
-    uint16_t pos = memory_.read16(bda::kCursorPos + page * 2);
-    uint8_t row = uint8_t(pos >> 8), column = uint8_t(pos);
-    switch (ch) {
-    case 0x07: return;
-    case 0x08:
-        if (column > 0)
-            --column;
+void VideoBios::ega_information(Regs& r) {
+    switch (adapter_) {
+    case Adapter::VgaColour:
+    case Adapter::VgaMono:
+    case Adapter::EgaColour:
+    case Adapter::EgaMono:
+        r.set_bh(is_monochrome(adapter_) ? 1 : 0);
+        r.set_bl(3); // 256 KB
+        r.set_ch(0); // feature connector bits
+        r.set_cl(memory_.read8(bda::kEgaSwitches) & 0x0F);
         break;
-    case 0x0A: ++row; break;
-    case 0x0D: column = 0; break;
-    default:
-        write_char_only(row, column, ch);
-        if (++column >= kColumns) {
-            column = 0;
-            ++row;
-        }
-        break;
+    default: break; // no EGA BIOS: BL stays 10h
     }
-    if (row >= kRows) {
-        // The new line takes the attribute of the cell at the cursor, as the BIOS does.
-        uint8_t attr = memory_.read8(cell_address(kRows - 1, column) + 1);
-        Regs s;
-        s.ax = 0x0601;
-        s.set_bh(attr);
-        s.cx = 0;
-        s.dx = uint16_t((kRows - 1) << 8 | (kColumns - 1));
-        scroll(s, true);
-        row = kRows - 1;
+}
+
+void VideoBios::display_combination(Regs& r) {
+    uint8_t code = 0;
+    switch (adapter_) {
+    case Adapter::VgaColour: code = 0x08; break;
+    case Adapter::VgaMono: code = 0x07; break;
+    case Adapter::Mcga: code = 0x0C; break; // MCGA, analog colour display
+    default: return;                        // only VGA-class BIOSes know this function
     }
-    set_cursor_position(page, row, column);
+    r.set_al(0x1A);
+    r.bx = code;
 }
 
 void VideoBios::int10(Regs& r) {
@@ -133,41 +86,38 @@ void VideoBios::int10(Regs& r) {
     case 0x00: set_mode(r.al()); break;
     case 0x01: set_cursor_shape(r.ch(), r.cl()); break;
     case 0x02: set_cursor_position(r.bh(), r.dh(), r.dl()); break;
-    case 0x03: {
-        uint16_t pos = memory_.read16(bda::kCursorPos + (r.bh() & 7) * 2);
-        r.dx = pos;
+    case 0x03:
+        r.dx = memory_.read16(bda::kCursorPos + (r.bh() & 7) * 2);
         r.cx = memory_.read16(bda::kCursorShape);
         break;
-    }
+    case 0x05: select_page(r.al()); break;
     case 0x06: scroll(r, true); break;
     case 0x07: scroll(r, false); break;
     case 0x08: {
         uint16_t pos = memory_.read16(bda::kCursorPos + (r.bh() & 7) * 2);
-        r.ax = memory_.read16(cell_address(uint8_t(pos >> 8), uint8_t(pos)));
+        r.ax = memory_.read16(cell_address(r.bh(), uint8_t(pos >> 8), uint8_t(pos)));
         break;
     }
-    case 0x09:
-    case 0x0A: {
-        uint16_t pos = memory_.read16(bda::kCursorPos + (r.bh() & 7) * 2);
-        uint32_t at = (uint32_t(pos >> 8) * kColumns + uint8_t(pos));
-        for (uint32_t i = 0; i < r.cx && at + i < uint32_t(kRows) * kColumns; ++i) {
-            uint8_t row = uint8_t((at + i) / kColumns), col = uint8_t((at + i) % kColumns);
-            if (r.ah() == 0x09)
-                write_cell(row, col, r.al(), r.bl());
-            else
-                write_char_only(row, col, r.al());
-        }
-        break;
-    }
+    case 0x09: write_chars(r, true); break;
+    case 0x0A: write_chars(r, false); break;
     case 0x0E: teletype(r.al()); break;
     case 0x0F:
-        r.set_al(memory_.read8(bda::kVideoMode));
+        r.set_al(memory_.read8(bda::kVideoMode) |
+                 (memory_.read8(bda::kEgaMisc) & 0x80)); // bit 7: memory was kept
         r.set_ah(uint8_t(memory_.read16(bda::kScreenColumns)));
         r.set_bh(memory_.read8(bda::kActivePage));
         break;
+    case 0x10: palette_function(r); break;
+    case 0x12:
+        if (r.bl() == 0x10)
+            ega_information(r);
+        break;
+    case 0x1A:
+        if (r.al() == 0x00)
+            display_combination(r);
+        break;
     default: break;
     }
-    (void)adapter_;
 }
 
 } // namespace pc

@@ -10,7 +10,12 @@ namespace pc {
 class Memory;
 class Vga;
 
+namespace bios {
+struct ModeParams;
+}
+
 // The video BIOS: interrupt 10h over the card, with its variables in the BIOS data area.
+// It programs the card through its I/O ports and memory window, as the real BIOS does.
 class VideoBios {
 public:
     VideoBios(Vga& vga, Memory& memory, Adapter adapter);
@@ -20,14 +25,37 @@ public:
     void int10(Regs& regs);
 
 private:
+    // Modes (video_modes.cpp).
     void set_mode(uint8_t mode);
+    void load_registers(const bios::ModeParams& p);
+    void load_dac(const bios::ModeParams& p);
+    void clear_memory(const bios::ModeParams& p);
+    void load_font(uint8_t char_height);
+
+    // Palette and DAC, AH=10h (video_palette.cpp).
+    void palette_function(Regs& regs);
+    void write_attribute(uint8_t index, uint8_t value);
+    uint8_t read_attribute(uint8_t index);
+
+    // Cursor and text, AH=01h-0Eh (video_text.cpp).
     void set_cursor_shape(uint8_t start, uint8_t end);
     void set_cursor_position(uint8_t page, uint8_t row, uint8_t column);
+    void select_page(uint8_t page);
     void scroll(Regs& regs, bool up);
-    void write_cell(uint8_t row, uint8_t column, uint8_t ch, uint8_t attr);
-    void write_char_only(uint8_t row, uint8_t column, uint8_t ch);
+    void write_chars(Regs& regs, bool with_attribute);
     void teletype(uint8_t ch);
-    uint32_t cell_address(uint8_t row, uint8_t column) const;
+    uint32_t cell_address(uint8_t page, uint8_t row, uint8_t column);
+    uint8_t columns();
+    uint8_t rows();
+
+    // Adapter identification, AH=12h BL=10h and AX=1A00h (video_bios.cpp).
+    void ega_information(Regs& regs);
+    void display_combination(Regs& regs);
+
+    uint16_t crtc_port();
+    void out(uint16_t port, uint8_t value);
+    void out_index(uint16_t port, uint8_t index, uint8_t value);
+    uint8_t in(uint16_t port);
 
     Vga& vga_;
     Memory& memory_;

@@ -4,77 +4,84 @@
 
 namespace pc {
 
-namespace {
-
-constexpr std::array<Rgb, 16> kTextColours{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-} // namespace
-
-Vga::Vga(VgaPersonality personality, Clock& clock) : personality_(personality), clock_(clock) {}
+Vga::Vga(VgaPersonality personality, Clock& clock) : personality_(personality), clock_(clock) {
+    // Until the BIOS sets a mode the card answers at the colour addresses.
+    regs_.misc = vga::reg_from<vga::MiscOutput>(is_vga() ? 0x67 : 0xA7);
+    display_changed();
+}
 
 uint8_t Vga::port_in(uint16_t port) {
-    if (port == 0x3D5 || port == 0x3B5)
-        return crtc_index_ < crtc_.size() ? crtc_[crtc_index_] : 0xFF;
-    if (port == 0x3DA || port == 0x3BA)
-        return 0;
-    return 0xFF;
+    uint16_t crtc_base = regs_.misc.colour_io ? 0x3D4 : 0x3B4;
+    if (port == crtc_base)
+        return regs_.crtc.index;
+    if (port == crtc_base + 1)
+        return crtc_read();
+    if (port == crtc_base + 6)
+        return input_status();
+    switch (port) {
+    case 0x3C0: return uint8_t(regs_.attr.index | (regs_.attr.palette_source ? 0x20 : 0));
+    case 0x3C1: return attr_read();
+    case 0x3C2: return input_status_0();
+    case 0x3C4: return regs_.seq.index;
+    case 0x3C5: return seq_read();
+    case 0x3C6:
+    case 0x3C7:
+    case 0x3C8:
+    case 0x3C9: return dac_port_in(port);
+    case 0x3CA: return is_vga() ? regs_.feature_control : 0xFF;
+    case 0x3CC: return is_vga() ? vga::reg_byte(regs_.misc) : 0xFF;
+    case 0x3CE: return regs_.gfx.index;
+    case 0x3CF: return gfx_read();
+    default: return 0xFF;
+    }
 }
 
 void Vga::port_out(uint16_t port, uint8_t value) {
-    if (port == 0x3D4 || port == 0x3B4)
-        crtc_index_ = value;
-    else if ((port == 0x3D5 || port == 0x3B5) && crtc_index_ < crtc_.size())
-        set_crtc(crtc_index_, value);
-}
-
-void Vga::set_crtc(uint8_t index, uint8_t value) {
-    crtc_[index] = value;
-    ++generation_;
-}
-
-uint8_t Vga::cpu_read(uint32_t linear) {
-    if (linear < 0xB8000)
-        return 0xFF;
-    uint32_t a = linear - 0xB8000;
-    return planes_[a & 1][a & 0x7FFE];
-}
-
-void Vga::cpu_write(uint32_t linear, uint8_t value) {
-    if (linear < 0xB8000)
+    uint16_t crtc_base = regs_.misc.colour_io ? 0x3D4 : 0x3B4;
+    if (port == crtc_base) {
+        regs_.crtc.index = value;
         return;
-    uint32_t a = linear - 0xB8000;
-    planes_[a & 1][a & 0x7FFE] = value;
-    ++generation_;
+    }
+    if (port == crtc_base + 1) {
+        set_crtc(regs_.crtc.index, value);
+        return;
+    }
+    if (port == crtc_base + 6) {
+        regs_.feature_control = value;
+        return;
+    }
+    switch (port) {
+    case 0x3C0: attr_write(value); break;
+    case 0x3C2:
+        regs_.misc = vga::reg_from<vga::MiscOutput>(value);
+        display_changed();
+        break;
+    case 0x3C4: regs_.seq.index = value; break;
+    case 0x3C5: seq_write(value); break;
+    case 0x3C6:
+    case 0x3C7:
+    case 0x3C8:
+    case 0x3C9: dac_port_out(port, value); break;
+    case 0x3CE: regs_.gfx.index = value; break;
+    case 0x3CF: gfx_write(value); break;
+    default: break;
+    }
 }
 
-void Vga::text_frame(TextFrame& frame) const {
-    uint32_t start = (uint32_t(crtc_[0x0C]) << 8 | crtc_[0x0D]) * 2;
-    for (int i = 0; i < TextFrame::kRows * TextFrame::kColumns; ++i) {
-        uint32_t at = (start + uint32_t(i) * 2) & (kPlaneSize - 1);
-        frame.cells[i] = {planes_[0][at], planes_[1][at]};
-    }
-    uint16_t cursor = uint16_t(crtc_[0x0E] << 8 | crtc_[0x0F]);
-    frame.cursor_row = cursor / TextFrame::kColumns;
-    frame.cursor_column = cursor % TextFrame::kColumns;
-    frame.cursor_visible = (crtc_[0x0A] & 0x20) == 0 && cursor < 2000;
-    frame.palette = kTextColours;
+void Vga::display_changed() {
+    ++generation_;
+    vga::DisplayGeometry g = geometry();
+    shown_begin_ = (g.start << g.address_shift) & (kPlaneSize - 1);
+    uint64_t rows = g.text ? uint64_t(g.text_rows) + 1 : uint64_t(g.height);
+    uint64_t length = (rows * g.pitch + uint64_t(g.columns) + 1) << g.address_shift;
+    shown_length_ = length >= kPlaneSize ? kPlaneSize : uint32_t(length);
+}
+
+bool Vga::shows(uint32_t plane_address, int plane) const {
+    // In text mode plane 2 holds the font: any change to it may show.
+    if (text_mode() && plane >= 2)
+        return true;
+    return ((plane_address - shown_begin_) & (kPlaneSize - 1)) < shown_length_;
 }
 
 } // namespace pc
