@@ -4,6 +4,7 @@
 #include "tools/ilbm/picture.h"
 #include "tools/ilbm/png_io.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,30 +19,40 @@ to an indexed PNG whose palette is the picture's colour map.
 
   INPUT    the ILBM file; - or nothing for standard input
   OUTPUT   the PNG file; - or nothing for standard output
-  --ppm    write a binary PPM (P6, 8 bits per channel) instead of a PNG
+  --ppm    write a binary PPM (P6, 8 bits per channel) instead of a PNG; it is
+           streamed, so a picture damaged part-way leaves the rows before the damage
   -h, --help  show this help
 
 Exit status: 0 on success, 1 on any error (the message goes to standard error).
 )";
 
-bool write_ppm(std::FILE* file, const tools::ilbm::IndexedPicture& picture) {
-    std::fprintf(file, "P6\n%u %u\n255\n", picture.width, picture.height);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(picture.width) * 3);
-    const std::uint8_t* pixel = picture.pixels.data();
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
+// Streams the picture as a binary PPM, one picture row at a time.
+bool write_ppm(std::FILE* file, tools::ilbm::PictureReader& reader, std::string& error) {
+    std::fprintf(file, "P6\n%u %u\n255\n", reader.width(), reader.height());
+    // Each colour as 4 bytes; storing all 4 and advancing by 3 needs one spare byte per line.
+    std::array<std::uint32_t, 256> colour{};
+    for (std::size_t i = 0; i < reader.palette().size(); ++i) {
+        const tools::ilbm::Rgb& c = reader.palette()[i];
+        colour[i] = std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16;
+    }
+    const std::size_t line_bytes = std::size_t{reader.width()} * 3;
+    std::vector<std::uint8_t> line(line_bytes + 1);
+    for (std::uint32_t y = 0; y < reader.height(); ++y) {
+        const std::uint8_t* index = reader.next_row(error);
+        if (index == nullptr) {
+            return false;
+        }
         std::uint8_t* out = line.data();
-        for (std::uint32_t x = 0; x < picture.width; ++x) {
-            const tools::ilbm::Rgb& c = picture.palette[*pixel++];
-            out[0] = c.r;
-            out[1] = c.g;
-            out[2] = c.b;
+        for (std::uint32_t x = 0; x < reader.width(); ++x) {
+            std::memcpy(out, &colour[index[x]], 4);
             out += 3;
         }
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) {
+        if (std::fwrite(line.data(), 1, line_bytes, file) != line_bytes) {
+            error = std::strerror(errno);
             return false;
         }
     }
-    return std::fflush(file) == 0;
+    return true;
 }
 
 int fail(const std::string& message) {
@@ -78,16 +89,14 @@ int main(int argc, char** argv) {
     if (in == nullptr) {
         return fail(input + ": " + std::strerror(errno));
     }
-    tools::ilbm::IndexedPicture picture;
+    // A PPM streams row by row, but a PNG is written only once the whole picture has been
+    // read, so that a damaged file leaves no output behind.
+    tools::ilbm::FileInputStream stream(in);
+    tools::ilbm::PictureReader reader;
     std::string error;
-    bool ok;
-    {
-        tools::ilbm::FileInputStream stream(in);
-        ok = tools::ilbm::decode_picture(stream, picture, error);
-    }
-    if (in != stdin) {
-        std::fclose(in);
-    }
+    tools::ilbm::IndexedPicture picture;
+    bool ok =
+        ppm ? reader.start(stream, error) : tools::ilbm::decode_picture(stream, picture, error);
     if (!ok) {
         return fail(input + ": " + error);
     }
@@ -96,21 +105,13 @@ int main(int argc, char** argv) {
     if (out == nullptr) {
         return fail(output + ": " + std::strerror(errno));
     }
-    if (ppm) {
-        ok = write_ppm(out, picture);
-        if (!ok) {
-            error = std::strerror(errno);
-        }
-    } else {
-        ok = tools::ilbm::write_png(out, picture, error);
-    }
-    if (out != stdout) {
-        ok = (std::fclose(out) == 0) && ok;
-    } else {
-        ok = (std::fflush(out) == 0) && ok;
+    ok = ppm ? write_ppm(out, reader, error) : tools::ilbm::write_png(out, picture, error);
+    ok = (out != stdout ? std::fclose(out) == 0 : std::fflush(out) == 0) && ok;
+    if (in != stdin) {
+        std::fclose(in);
     }
     if (!ok) {
-        return fail(output + ": " + (error.empty() ? "write failed" : error));
+        return fail((error.empty() ? output + ": write failed" : input + ": " + error));
     }
     return 0;
 }

@@ -30,14 +30,35 @@ constexpr std::array<std::uint64_t, 256> spread = make_spread();
 
 } // namespace
 
-void planes_to_indices(const std::uint8_t* const* plane_rows, unsigned planes,
-                       std::uint32_t row_bytes, std::uint8_t* indices) {
+template <unsigned Planes>
+void planes_to_indices_fixed(const std::uint8_t* const* plane_rows, std::uint32_t row_bytes,
+                             std::uint8_t* indices) {
+    // A fixed plane count lets the compiler unroll the inner loop and keep the row pointers in
+    // registers.
+    const std::uint8_t* rows[Planes];
+    for (unsigned p = 0; p < Planes; ++p) {
+        rows[p] = plane_rows[p];
+    }
     for (std::uint32_t i = 0; i < row_bytes; ++i) {
         std::uint64_t eight = 0;
-        for (unsigned p = 0; p < planes; ++p) {
-            eight |= spread[plane_rows[p][i]] << p;
+        for (unsigned p = 0; p < Planes; ++p) {
+            eight |= spread[rows[p][i]] << p;
         }
         std::memcpy(indices + 8 * i, &eight, 8);
+    }
+}
+
+void planes_to_indices(const std::uint8_t* const* plane_rows, unsigned planes,
+                       std::uint32_t row_bytes, std::uint8_t* indices) {
+    switch (planes) {
+    case 1: planes_to_indices_fixed<1>(plane_rows, row_bytes, indices); return;
+    case 2: planes_to_indices_fixed<2>(plane_rows, row_bytes, indices); return;
+    case 3: planes_to_indices_fixed<3>(plane_rows, row_bytes, indices); return;
+    case 4: planes_to_indices_fixed<4>(plane_rows, row_bytes, indices); return;
+    case 5: planes_to_indices_fixed<5>(plane_rows, row_bytes, indices); return;
+    case 6: planes_to_indices_fixed<6>(plane_rows, row_bytes, indices); return;
+    case 7: planes_to_indices_fixed<7>(plane_rows, row_bytes, indices); return;
+    default: planes_to_indices_fixed<8>(plane_rows, row_bytes, indices); return;
     }
 }
 
@@ -63,8 +84,11 @@ unsigned planes_for(std::size_t colours) {
     return planes;
 }
 
-bool decode_picture(vi::InputStream& in, IndexedPicture& picture, std::string& error) {
-    vi::ImageDescriptor d;
+bool PictureReader::start(vi::InputStream& in, std::string& error) {
+    in_ = &in;
+    next_y_ = 0;
+    vi::ImageDescriptor& d = descriptor_;
+    d = vi::ImageDescriptor{};
     vi::ColourMap map;
     if (vi::iff_read_header(in, d, map) != 0) {
         error = "not an IFF ILBM picture (or a damaged or too wide one)";
@@ -85,49 +109,60 @@ bool decode_picture(vi::InputStream& in, IndexedPicture& picture, std::string& e
                 std::to_string(d.height) + ")";
         return false;
     }
-
-    const std::uint32_t row_bytes = vi::plane_row_bytes(d);
-    const unsigned stored_rows = vi::rows_per_picture_row(d);
-    std::vector<vi::RowBuffer> rows(stored_rows);
-    std::array<const std::uint8_t*, 9> plane_rows{};
-    for (unsigned p = 0; p < stored_rows; ++p) {
-        plane_rows[p] = rows[p].data();
-    }
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(row_bytes) * 8);
-
-    picture.width = d.width;
-    picture.height = d.height;
-    picture.x_aspect = d.x_aspect;
-    picture.y_aspect = d.y_aspect;
-    picture.pixels.resize(static_cast<std::size_t>(d.width) * d.height);
-    for (std::uint32_t y = 0; y < d.height; ++y) {
-        for (unsigned p = 0; p < stored_rows; ++p) {
-            if (vi::iff_read_row(in, d, rows[p]) != 0) {
-                error = (in.at_end() ? "the file ends inside the picture data, at row "
-                                     : "damaged ByteRun1 data in row ") +
-                        std::to_string(y);
-                return false;
-            }
-        }
-        planes_to_indices(plane_rows.data(), d.planes, row_bytes, indices.data());
-        std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * d.width, indices.data(),
-                    d.width);
-    }
+    rows_.resize(vi::rows_per_picture_row(d));
+    indices_.assign(std::size_t{vi::plane_row_bytes(d)} * 8, 0);
 
     const std::size_t colours = std::size_t{1} << d.planes;
-    picture.palette.assign(colours, Rgb{});
+    palette_.assign(colours, Rgb{});
     if (map.entries > 0) {
         const std::size_t stored = std::min<std::size_t>(map.entries, colours);
         for (std::size_t i = 0; i < stored; ++i) {
-            picture.palette[i] = {map.colours[3 * i], map.colours[3 * i + 1],
-                                  map.colours[3 * i + 2]};
+            palette_[i] = {map.colours[3 * i], map.colours[3 * i + 1], map.colours[3 * i + 2]};
         }
     } else {
         // No colour map: a grey ramp from black to white, as netpbm shows such pictures.
         for (std::size_t i = 0; i < colours; ++i) {
             const auto grey = static_cast<std::uint8_t>(i * 255 / (colours - 1));
-            picture.palette[i] = {grey, grey, grey};
+            palette_[i] = {grey, grey, grey};
         }
+    }
+    return true;
+}
+
+const std::uint8_t* PictureReader::next_row(std::string& error) {
+    const std::uint32_t y = next_y_++;
+    std::array<const std::uint8_t*, 9> plane_rows{};
+    for (std::size_t p = 0; p < rows_.size(); ++p) {
+        if (vi::iff_read_row(*in_, descriptor_, rows_[p]) != 0) {
+            error = (in_->at_end() ? "the file ends inside the picture data, at row "
+                                   : "damaged ByteRun1 data in row ") +
+                    std::to_string(y);
+            return nullptr;
+        }
+        plane_rows[p] = rows_[p].data();
+    }
+    planes_to_indices(plane_rows.data(), descriptor_.planes, vi::plane_row_bytes(descriptor_),
+                      indices_.data());
+    return indices_.data();
+}
+
+bool decode_picture(vi::InputStream& in, IndexedPicture& picture, std::string& error) {
+    PictureReader reader;
+    if (!reader.start(in, error)) {
+        return false;
+    }
+    picture.width = reader.width();
+    picture.height = reader.height();
+    picture.x_aspect = reader.descriptor().x_aspect;
+    picture.y_aspect = reader.descriptor().y_aspect;
+    picture.palette = reader.palette();
+    picture.pixels.resize(std::size_t{picture.width} * picture.height);
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::uint8_t* row = reader.next_row(error);
+        if (row == nullptr) {
+            return false;
+        }
+        std::memcpy(picture.pixels.data() + std::size_t{y} * picture.width, row, picture.width);
     }
     return true;
 }

@@ -25,9 +25,35 @@ struct IndexedPicture {
     std::uint8_t y_aspect = 1;
 };
 
-// Reads an ILBM of 1 to 8 planes. The palette has 2^planes entries: the colour map, black for
-// entries it lacks, or a grey ramp when the file has none. The mask plane is read and dropped.
-// On failure returns false with a message for the user.
+// Reads an ILBM of 1 to 8 planes picture row by picture row, as chunky indices.
+class PictureReader {
+public:
+    // Reads the header; false with a message for the user when the file is not a picture of
+    // 1 to 8 planes.
+    bool start(viewer::image::InputStream& in, std::string& error);
+    // The next picture row as width() indices (valid until the next call), or nullptr with a
+    // message when the data is damaged or ends early.
+    const std::uint8_t* next_row(std::string& error);
+
+    std::uint32_t width() const { return descriptor_.width; }
+    std::uint32_t height() const { return descriptor_.height; }
+    const viewer::image::ImageDescriptor& descriptor() const { return descriptor_; }
+    // 2^planes entries: the colour map, black for entries it lacks, or a grey ramp when the
+    // file has none.
+    const std::vector<Rgb>& palette() const { return palette_; }
+
+private:
+    viewer::image::InputStream* in_ = nullptr;
+    viewer::image::ImageDescriptor descriptor_;
+    std::vector<viewer::image::RowBuffer> rows_;
+    std::vector<std::uint8_t> indices_;
+    std::vector<Rgb> palette_;
+    std::uint32_t next_y_ = 0;
+};
+
+// Reads a whole ILBM of 1 to 8 planes with PictureReader. The palette has 2^planes entries: the
+// colour map, black for entries it lacks, or a grey ramp when the file has none. The mask plane is
+// read and dropped. On failure returns false with a message for the user.
 bool decode_picture(viewer::image::InputStream& in, IndexedPicture& picture, std::string& error);
 
 // The fewest planes (at least 1) that hold `colours` palette entries.

@@ -199,7 +199,7 @@ std::int16_t iff_read_row(InputStream& in, const ImageDescriptor& descriptor, Ro
                 const std::size_t take = std::min(count, room);
                 const std::size_t got = in.read(out + filled, take);
                 filled += got;
-                if (got != take || in.skip(count - take) != count - take) {
+                if (got != take || (count != take && in.skip(count - take) != count - take)) {
                     result = -1;
                     break;
                 }

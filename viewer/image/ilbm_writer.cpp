@@ -1,5 +1,6 @@
 #include "viewer/image/ilbm.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -36,46 +37,41 @@ void write_chunk_header(OutputStream& out, std::string_view id, std::uint32_t si
 }
 
 // One pass, left to right. Bytes are held back as a pending literal block starting at
-// `literal_from`; `equal_from` is where the current sequence of equal bytes began (never before
-// `literal_from`). A third equal byte turns the sequence into a run; a run or a literal block
-// that would reach 129 bytes is emitted first.
+// `literal_from`, which is emitted when it would reach 129 bytes. Three equal bytes inside the
+// pending block start a run (the bytes before them go out as a literal block first); a run ends
+// at the first different byte or at 128 copies, and the next pending block starts there.
 std::uint32_t pack_row(const std::uint8_t*& source, std::uint8_t*& destination,
                        std::uint32_t length) {
     const std::uint8_t* const s = source;
     std::uint8_t* d = destination;
-    if (length == 0) {
-        return 0;
-    }
     std::uint32_t literal_from = 0;
-    std::uint32_t equal_from = 0;
-    bool in_run = false;
-    for (std::uint32_t i = 1; i < length; ++i) {
-        const std::uint8_t v = s[i];
-        const bool same = v == s[i - 1];
-        if (!in_run) {
-            if (i - literal_from >= 128) {
-                emit_literal(d, s + literal_from, 128);
-                literal_from = i;
-                equal_from = i;
-            } else if (!same) {
-                equal_from = i;
-            } else if (i - equal_from >= 2) {
-                if (equal_from > literal_from) {
-                    emit_literal(d, s + literal_from, equal_from - literal_from);
-                }
-                in_run = true;
-            }
-        } else if (!same || i - equal_from >= 128) {
-            emit_run(d, s[i - 1], i - equal_from);
-            literal_from = i;
-            equal_from = i;
-            in_run = false;
+    std::uint32_t next = 1; // the next byte to look at
+    while (literal_from < length) {
+        const std::uint32_t limit = std::min(length, literal_from + 128);
+        std::uint32_t k = std::max(next, literal_from + 2);
+        while (k < limit && !(s[k] == s[k - 1] && s[k - 1] == s[k - 2])) {
+            ++k;
         }
-    }
-    if (in_run) {
-        emit_run(d, s[length - 1], length - equal_from);
-    } else {
-        emit_literal(d, s + literal_from, length - literal_from);
+        if (k >= limit) {
+            // No run inside this block: it goes out whole (128 bytes, or the row's tail).
+            emit_literal(d, s + literal_from, limit - literal_from);
+            literal_from = limit;
+            next = limit + 1;
+            continue;
+        }
+        const std::uint32_t run_from = k - 2;
+        if (run_from > literal_from) {
+            emit_literal(d, s + literal_from, run_from - literal_from);
+        }
+        const std::uint8_t value = s[k];
+        const std::uint32_t run_limit = std::min(length, run_from + 128);
+        std::uint32_t j = k + 1;
+        while (j < run_limit && s[j] == value) {
+            ++j;
+        }
+        emit_run(d, value, j - run_from);
+        literal_from = j;
+        next = j + 1;
     }
     const auto produced = static_cast<std::uint32_t>(d - destination);
     source += length;

@@ -24,7 +24,7 @@ int InputStream::refill_and_get() {
     return *next_++;
 }
 
-std::size_t InputStream::read(std::uint8_t* destination, std::size_t count) {
+std::size_t InputStream::read_across(std::uint8_t* destination, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         if (next_ == end_ && !fill()) {
@@ -38,7 +38,7 @@ std::size_t InputStream::read(std::uint8_t* destination, std::size_t count) {
     return done;
 }
 
-std::uint64_t InputStream::skip(std::uint64_t count) {
+std::uint64_t InputStream::skip_across(std::uint64_t count) {
     std::uint64_t done = 0;
     while (done < count) {
         if (next_ == end_ && !fill()) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace viewer::image {
 
@@ -24,10 +25,23 @@ public:
     int get() { return next_ != end_ ? *next_++ : refill_and_get(); }
 
     // Copies up to `count` bytes into `destination`; returns how many there were.
-    std::size_t read(std::uint8_t* destination, std::size_t count);
+    std::size_t read(std::uint8_t* destination, std::size_t count) {
+        if (static_cast<std::size_t>(end_ - next_) >= count) {
+            std::memcpy(destination, next_, count);
+            next_ += count;
+            return count;
+        }
+        return read_across(destination, count);
+    }
 
     // Drops up to `count` bytes; returns how many there were.
-    std::uint64_t skip(std::uint64_t count);
+    std::uint64_t skip(std::uint64_t count) {
+        if (static_cast<std::uint64_t>(end_ - next_) >= count) {
+            next_ += count;
+            return count;
+        }
+        return skip_across(count);
+    }
 
     // Copies up to `count` (at most peek_limit) next bytes without consuming them; returns how
     // many there were.
@@ -44,6 +58,8 @@ protected:
 
 private:
     int refill_and_get();
+    std::size_t read_across(std::uint8_t* destination, std::size_t count);
+    std::uint64_t skip_across(std::uint64_t count);
     // Pre: the buffer is used up. Returns false at the end of the stream.
     bool fill();
 

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Whole-process timings of our converters beside netpbm and ffmpeg on the 4000x3000 benchmark
+# pictures (4 and 8 planes, ByteRun1, written by ppmtoilbm so that every decoder reads the same
+# file):
+#   ilbm2png --ppm FILE   beside   ilbmtoppm FILE   and   ffmpeg -v quiet -i FILE -f rawvideo -y /dev/null
+#   png2ilbm FILE.png     beside   ppmtoilbm -fixplanes N FILE.ppm
+# Output goes to /dev/null. With hyperfine (Debian package hyperfine): -N, 3 warm-up runs, 20
+# runs, in ROUNDS rounds; the figure is the median of the round medians. Without it a plain
+# loop takes the median of RUNS runs.
+#
+# Usage: bench/image/peers.sh [BUILD_DIR [WORK_DIR]]   (default build/dev and a temp dir)
+set -euo pipefail
+
+build=${1:-build/dev}
+work=${2:-$(mktemp -d)}
+rounds=${ROUNDS:-3}
+runs=${RUNS:-20}
+tools="$build/tools/ilbm"
+maker="$build/bench/image/make_bench_pictures"
+
+for program in ppmtoilbm ilbmtoppm ffmpeg python3; do
+  command -v "$program" >/dev/null || { echo "peers.sh: $program is not installed" >&2; exit 1; }
+done
+for program in "$tools/ilbm2png" "$tools/png2ilbm" "$maker"; do
+  [ -x "$program" ] || { echo "peers.sh: $program is missing; build the dev preset first" >&2; exit 1; }
+done
+
+mkdir -p "$work"
+"$maker" "$work"
+for planes in 4 8; do
+  ppmtoilbm -fixplanes "$planes" "$work/big$planes.ppm" >"$work/big$planes.iff" 2>/dev/null
+  # The comparison is fair only if both produce the same picture.
+  if ! cmp -s <("$tools/ilbm2png" --ppm "$work/big$planes.iff") <(ilbmtoppm "$work/big$planes.iff" 2>/dev/null); then
+    echo "peers.sh: ilbm2png --ppm and ilbmtoppm disagree on big$planes.iff" >&2
+    exit 1
+  fi
+  body=$(python3 - "$work/big$planes.iff" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+i = 12
+while i + 8 <= len(data):
+    cid, size = data[i:i+4], struct.unpack('>I', data[i+4:i+8])[0]
+    if cid == b'BODY':
+        print(size); break
+    i += 8 + size + (size & 1)
+PY
+)
+  echo "big$planes.iff: 4000x3000, $planes planes, ByteRun1 BODY $body bytes" >&2
+done
+
+# median_seconds COMMAND... : the median wall time of the command, output to /dev/null.
+median_seconds() {
+  if command -v hyperfine >/dev/null; then
+    local medians=()
+    for ((r = 0; r < rounds; r++)); do
+      hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/h.json" "$*" >/dev/null 2>&1
+      medians+=("$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/h.json")")
+    done
+    printf '%s\n' "${medians[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+  else
+    local times=()
+    for ((r = 0; r < runs; r++)); do
+      local start end
+      start=$(date +%s%N)
+      "$@" >/dev/null 2>&1
+      end=$(date +%s%N)
+      times+=("$(( end - start ))")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.6f\n", a[int((NR+1)/2)] / 1e9}'
+  fi
+}
+
+printf '%-46s %10s %12s\n' "command" "median s" "vs ours"
+for planes in 4 8; do
+  f="$work/big$planes"
+  ours=$(median_seconds "$tools/ilbm2png" --ppm "$f.iff")
+  netpbm=$(median_seconds ilbmtoppm "$f.iff")
+  ffmpeg=$(median_seconds ffmpeg -v quiet -i "$f.iff" -f rawvideo -y /dev/null)
+  ours_w=$(median_seconds "$tools/png2ilbm" "$f.png")
+  netpbm_w=$(median_seconds ppmtoilbm -fixplanes "$planes" "$f.ppm")
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1fx", a / b}'; }
+  printf '%-46s %10.4f %12s\n' "ilbm2png --ppm big$planes.iff" "$ours" "1.0x"
+  printf '%-46s %10.4f %12s\n' "ilbmtoppm big$planes.iff" "$netpbm" "$(ratio "$netpbm" "$ours")"
+  printf '%-46s %10.4f %12s\n' "ffmpeg -i big$planes.iff -f rawvideo" "$ffmpeg" "$(ratio "$ffmpeg" "$ours")"
+  printf '%-46s %10.4f %12s\n' "png2ilbm big$planes.png" "$ours_w" "1.0x"
+  printf '%-46s %10.4f %12s\n' "ppmtoilbm -fixplanes $planes big$planes.ppm" "$netpbm_w" "$(ratio "$netpbm_w" "$ours_w")"
+done
