@@ -4,6 +4,7 @@
 // (kit/menu.h) and the error box, drawn into one PC's text screen.
 
 #include "kit/menu.h"
+#include "kit/pick_list.h"
 #include "kit/screen.h"
 #include "kit/text_screen.h"
 #include "kit/types.h"

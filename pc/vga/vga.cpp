@@ -72,8 +72,9 @@ void Vga::display_changed() {
     ++generation_;
     vga::DisplayGeometry g = geometry();
     shown_begin_ = (g.start << g.address_shift) & (kPlaneSize - 1);
+    // The renderer reads one character clock more than a row for pel panning.
     uint64_t rows = g.text ? uint64_t(g.text_rows) + 1 : uint64_t(g.height);
-    uint64_t length = (rows * g.pitch + uint64_t(g.columns) + 1) << g.address_shift;
+    uint64_t length = ((rows - 1) * g.pitch + uint64_t(g.columns) + 1) << g.address_shift;
     shown_length_ = length >= kPlaneSize ? kPlaneSize : uint32_t(length);
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "kit/window.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+class Kit;
+
+// Where a pick list goes and how it looks.
+struct PickWindow {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    BorderStyle border = BorderStyle::Double;
+    uint8_t border_attr = 0x1F;
+    uint8_t text_attr = 0x17;
+    uint8_t bar_attr = 0x70;
+    // Run once the window has opened (while it is the active window), e.g. for a shadow.
+    std::function<void()> on_open{};
+};
+
+// Lets the user choose one of `items`, the bar starting on `initial`. The index chosen, or
+// nothing with KitError::Escape (KitError::NoMemory when the window cannot open). The
+// window is closed again either way.
+std::optional<int> pick_string(Kit& kit, const PickWindow& window,
+                               const std::vector<std::string>& items, int initial = 0);
+
+struct FilePickRequest {
+    PickWindow window;
+    // A DOS file specification: an optional directory part and a name with wildcards,
+    // such as "\picture\*.*" or "sequence\*.SEQ".
+    std::string specification;
+    // The full path of the directory listed as the window's title.
+    bool title_shows_path = true;
+    // Subdirectories as "NAME\", entered when chosen.
+    bool list_directories = false;
+    // "<parent>\" (outside a root directory), which lists the parent when chosen.
+    bool offer_parent = false;
+};
+
+// The entry of the parent directory and the mark after a directory's name.
+inline constexpr std::string_view kParentEntry = "<parent>\\";
+
+// Lists the matching files (and, by the options, directories and the parent), sorted
+// directories first and then files, each by name. Choosing a file gives its full DOS path.
+// Nothing, with the kit's error code, when the user pressed Esc (1), nothing matches (24),
+// or a directory cannot be entered (26). The DOS current directory is not changed.
+std::optional<std::string> pick_file(Kit& kit, const FilePickRequest& request);
+
+// Waits for a key that is one of `accepted` (compared in upper case), echoes the
+// character of the set it matched at the active window's cursor and returns it. Enter
+// gives `default_char` (echoed); Esc gives 0 without echo; other keys are ignored.
+char ask_char(Kit& kit, std::string_view accepted, char default_char);
+
+} // namespace kit
