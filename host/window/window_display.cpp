@@ -1,0 +1,135 @@
+#include "host/window/window_display.h"
+
+#include <SDL.h>
+
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+constexpr const char* kTitle = "Vorlinde-PC";
+
+// SDL falls back on drivers that show nothing when no display answers; they count only
+// when asked for by name (as the tests do).
+bool shows_nothing_unasked(const char* driver) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return false;
+    std::string_view d = driver ? driver : "";
+    return d == "offscreen" || d == "dummy" || d == "evdev";
+}
+
+} // namespace
+
+bool video_driver_shows_nothing() {
+    return shows_nothing_unasked(SDL_GetCurrentVideoDriver());
+}
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(int width, int height, bool fullscreen,
+                                                   std::string& error) {
+    // The host's own signal handling stays as it is: SDL would turn Ctrl+C into a quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    std::unique_ptr<WindowDisplay> d(new WindowDisplay());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    d->video_started_ = true;
+    if (shows_nothing_unasked(SDL_GetCurrentVideoDriver())) {
+        error = "no display to open a window on";
+        return nullptr;
+    }
+    uint32_t flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    d->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, flags);
+    if (!d->window_) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    d->renderer_ = SDL_CreateRenderer(d->window_, -1, 0);
+    if (!d->renderer_) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    return d;
+}
+
+WindowDisplay::~WindowDisplay() {
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    if (video_started_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowDisplay::show(const pc::PixelFrame& frame) {
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.rgba.size() < size_t(frame.width) * size_t(frame.height) * 4)
+        return;
+    if (!texture_ || frame.width != texture_width_ || frame.height != texture_height_) {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                     frame.width, frame.height);
+        if (!texture_)
+            return;
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        // The card's picture is opaque whatever its alpha bytes say.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        texture_width_ = frame.width;
+        texture_height_ = frame.height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, frame.rgba.data(), frame.width * 4);
+}
+
+DisplayRect WindowDisplay::picture_rect() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return fit_four_by_three(w, h);
+}
+
+void WindowDisplay::draw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (!texture_)
+        return;
+    DisplayRect r = picture_rect();
+    SDL_Rect dst{r.x, r.y, r.width, r.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+}
+
+void WindowDisplay::present() {
+    draw();
+    SDL_RenderPresent(renderer_);
+}
+
+bool WindowDisplay::read_pixels(pc::PixelFrame& out) {
+    draw();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(size_t(w) * size_t(h) * 4, 0);
+    // The back buffer holds the picture only until it is presented.
+    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(),
+                                   w * 4) == 0;
+    SDL_RenderPresent(renderer_);
+    return ok;
+}
+
+void WindowDisplay::toggle_fullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+uint32_t WindowDisplay::window_id() const {
+    return SDL_GetWindowID(window_);
+}
+
+} // namespace host

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "host/window/aspect.h"
+#include "pc/display.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host {
+
+// A resizable SDL window that shows one picture at a PC monitor's 4:3 shape: the frame
+// in a streaming texture, scaled by nearest neighbour into the largest 4:3 rectangle.
+class WindowDisplay {
+public:
+    // None, with SDL's reason in `error`, when no window can be opened.
+    static std::unique_ptr<WindowDisplay> open(int width, int height, bool fullscreen,
+                                               std::string& error);
+    ~WindowDisplay();
+    WindowDisplay(const WindowDisplay&) = delete;
+    WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+    // Takes the picture to show from now on (its size may change).
+    void show(const pc::PixelFrame& frame);
+    // Draws the picture and puts it on the screen.
+    void present();
+    // Draws the picture and reads the window's pixels back (RGBA at the output size).
+    bool read_pixels(pc::PixelFrame& out);
+    void toggle_fullscreen();
+
+    // Where the picture lies in the renderer's output.
+    DisplayRect picture_rect() const;
+    uint32_t window_id() const;
+
+private:
+    WindowDisplay() = default;
+    void draw();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_width_ = 0;
+    int texture_height_ = 0;
+    bool video_started_ = false;
+};
+
+// With SDL's video started: the driver SDL fell back on shows nothing (offscreen, dummy)
+// and no one asked for it by name.
+bool video_driver_shows_nothing();
+
+} // namespace host
