@@ -1,0 +1,140 @@
+#include "viewer/shell/interfac.h"
+
+#include "kit/menu.h"
+#include "pc/pc.h"
+
+#include <array>
+
+namespace viewer {
+
+namespace {
+
+constexpr uint8_t kTitleAttr = 0x71;     // blue on light grey
+constexpr uint8_t kHelpHintAttr = 0x7E;  // yellow on light grey
+constexpr uint8_t kSelectionAttr = 0x74; // red on light grey
+constexpr uint8_t kUnselectableAttr = 0x78;
+constexpr uint8_t kShadowAttr = 0x08;
+constexpr uint16_t kMainMenuHelp = 12;
+constexpr int kMenuItems = 21;
+constexpr int kBoxWidth = 17;
+
+// Box edges in code page 437: corners DAh, BFh, C0h, D9h, lines C4h.
+constexpr const char* kBoxTop =
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
+constexpr const char* kBoxBottom =
+    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
+
+struct MenuBox {
+    int top_row;
+    int column;
+    const char* text; // the text line, bars B3h
+    char selection;
+    uint16_t tag;
+    void (*action)(Viewer&);
+};
+
+constexpr std::array<MenuBox, 7> kBoxes{{
+    {9, 7, "\xB3 Exit Program  \xB3", 'x', 100, exit_program},
+    {9, 29, "\xB3 Show Picture  \xB3", 'S', 101, show_picture_action},
+    {9, 52, "\xB3 Show Sequence \xB3", 'h', 102, show_sequence_action},
+    {14, 7, "\xB3 New Sequence  \xB3", 'q', 104, new_sequence_action},
+    {14, 29, "\xB3 Edit Sequence \xB3", 'E', 105, edit_sequence_action},
+    {14, 52, "\xB3  System Info  \xB3", 'I', 103, system_info_action},
+    {19, 29, "\xB3  Paste Image  \xB3", 'P', 106, paste_image_action},
+}};
+constexpr uint16_t kShowPictureTag = 101;
+
+// The title rows, centred in the title window.
+constexpr std::array<std::pair<int, const char*>, 5> kTitleRows{{
+    {1, "Vorlinde-PC"},
+    {2, "Copyright (C) 2026 The Vorlinde-PC Developers"},
+    {3, "Picture Archive Workshop"},
+    {5, "IFF Picture Viewer and Animation Player"},
+    {6, "for EGA and VGA"},
+}};
+
+void open_title_window(Viewer& v) {
+    kit::Kit& kit = *v.kit;
+    kit.open_window({0, 0, 24, 79, kit::BorderStyle::Double, kTitleAttr, kTitleAttr});
+    for (auto [row, text] : kTitleRows) {
+        kit.move_cursor(row, 0);
+        kit.print_centred(text);
+    }
+    kit.border_text(kit::BorderEdge::Bottom, 3, " Press F1 for Help ", kHelpHintAttr);
+    kit.set_help_category(kMainMenuHelp);
+}
+
+} // namespace
+
+void init_user_interface(Viewer& v) {
+    v.kit.emplace(v.pc);
+    kit::Kit& kit = *v.kit;
+    v.saved_screen = kit.save_screen();
+    v.saved_cursor = kit.cursor();
+    kit.hide_cursor();
+    kit.clear_screen(kTitleAttr);
+}
+
+void run_main_menu(Viewer& v) {
+    kit::Kit& kit = *v.kit;
+    open_title_window(v);
+    for (;;) {
+        kit::Menu menu(kit, kMenuItems);
+        for (const MenuBox& box : kBoxes) {
+            auto action = [&v, run = box.action] { run(v); };
+            auto item = [&](int row, const char* text, char selection, uint16_t tag) {
+                menu.add({.row = row,
+                          .column = box.column,
+                          .text = text,
+                          .selection_char = selection,
+                          .tag = tag,
+                          .action = action,
+                          .help_category = kMainMenuHelp});
+            };
+            item(box.top_row, kBoxTop, 0, 0);
+            item(box.top_row + 1, box.text, box.selection, box.tag);
+            item(box.top_row + 2, kBoxBottom, 0, 0);
+        }
+        menu.end({.initial_tag = kShowPictureTag,
+                  .movement = kit::MenuMovement::TwoDimensional,
+                  .bar_width = kBoxWidth,
+                  .text_position = 0,
+                  .text_attr = kTitleAttr,
+                  .selection_attr = kSelectionAttr,
+                  .not_selectable_attr = kUnselectableAttr,
+                  .bar_attr = kTitleAttr});
+        menu.run();
+        // Esc ends the run; the menu starts afresh on Show Picture.
+    }
+}
+
+void exit_program(Viewer& v) {
+    kit::Kit& kit = *v.kit;
+    kit.close_window();
+    if (v.saved_screen)
+        kit.restore_screen(v.saved_screen);
+    kit.set_cursor(v.saved_cursor);
+    kit.show_cursor();
+    v.pc.exit(0);
+}
+
+void show_picture_action(Viewer&) {}
+
+void show_sequence_action(Viewer& v) {
+    kit::Kit& kit = *v.kit;
+    if (!kit.has_xms()) {
+        kit.error_box("No XMS memory available.");
+        return;
+    }
+}
+
+void new_sequence_action(Viewer&) {}
+void edit_sequence_action(Viewer&) {}
+void system_info_action(Viewer&) {}
+void paste_image_action(Viewer&) {}
+
+void add_shadow(Viewer& v) {
+    v.kit->set_shadow(true, kShadowAttr);
+}
+
+} // namespace viewer

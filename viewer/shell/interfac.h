@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kit/kit.h"
+
+#include <optional>
+
+namespace pc {
+class Pc;
+}
+
+namespace viewer {
+
+// What the viewer keeps for the whole run.
+struct Viewer {
+    explicit Viewer(pc::Pc& machine) : pc(machine) {}
+
+    pc::Pc& pc;
+    std::optional<kit::Kit> kit; // started by init_user_interface
+    // The DOS screen and cursor as they were after the banner.
+    kit::SavedScreen saved_screen;
+    kit::CursorPos saved_cursor;
+};
+
+void init_user_interface(Viewer& v);
+[[noreturn]] void run_main_menu(Viewer& v);
+
+// The main menu's actions.
+[[noreturn]] void exit_program(Viewer& v);
+void show_picture_action(Viewer& v);
+void show_sequence_action(Viewer& v);
+void new_sequence_action(Viewer& v);
+void edit_sequence_action(Viewer& v);
+void system_info_action(Viewer& v);
+void paste_image_action(Viewer& v);
+
+// Gives the active window a shadow in dark grey on black.
+void add_shadow(Viewer& v);
+
+} // namespace viewer
