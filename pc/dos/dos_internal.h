@@ -1,0 +1,44 @@
+#pragma once
+
+// The parts of Dos shared by its source files.
+
+#include "pc/dos/dos.h"
+
+namespace pc::dos {
+
+struct Dos::Drive {
+    char letter = 'C';
+    std::vector<std::filesystem::path> disks; // canonical host directories
+    std::size_t disk = 0;                     // the disk that is in
+    std::vector<std::string> cwd;             // DOS names from the root
+
+    const std::filesystem::path& root() const { return disks[disk]; }
+};
+
+// A DOS path taken apart: the drive, the directory names below its root (after "." and
+// "..", each normalised), and the last name as written (empty when the path names a
+// directory itself, as "C:\", "." or "PICS\..").
+struct Dos::Parsed {
+    const Drive* drive = nullptr;
+    std::vector<std::string> dirs;
+    std::string name;
+};
+
+// A parsed path found on the host.
+struct Dos::Located {
+    enum class What {
+        Directory, // the path names a directory itself (no last name)
+        Entry,     // the last name is an existing file or directory
+        Missing,   // the last name does not exist (yet)
+        Nul,       // the last name is the null device
+    };
+    What what = What::Missing;
+    Parsed parsed;
+    std::filesystem::path dir;    // canonical host directory of parsed.dirs
+    std::string dos_name;         // the last name, normalised (Entry: as listed)
+    HostEntry entry;              // Entry: the listing's entry
+    std::filesystem::path host;   // Entry: dir / host name; Missing: dir / name as written
+    std::filesystem::path target; // Entry: host made canonical (through in-drive links)
+};
+
+} // namespace pc::dos
