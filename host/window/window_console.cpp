@@ -1,6 +1,5 @@
 #include "host/window/window_console.h"
 
-#include "host/window/frame_source.h"
 #include "pc/pc.h"
 #include "pc/vga/vga.h"
 
@@ -137,7 +136,7 @@ void WindowConsole::refresh(pc::Pc& pc, bool force) {
         return;
     uint64_t generation = pc.vga().generation();
     if (!have_frame_ || generation != shown_generation_) {
-        display_frame(pc.vga(), frame_);
+        pc.vga().render(frame_);
         display_->show(frame_);
         shown_generation_ = generation;
         have_frame_ = true;

@@ -12,9 +12,14 @@ struct AspectCase {
 
 TEST(Aspect, ModesTakeTheShapeThatFillsAFourByThreeScreen) {
     const AspectCase cases[] = {
-        {320, 200, {5, 6}}, {640, 200, {5, 12}},  {640, 350, {35, 48}},   {640, 480, {1, 1}},
-        {640, 400, {5, 6}}, {720, 400, {20, 27}}, {752, 697, {697, 564}}, // any size at all: 4 h :
-                                                                          // 3 w in lowest terms
+        {320, 200, {5, 6}},
+        {640, 200, {5, 12}},
+        {640, 350, {35, 48}},
+        {640, 480, {1, 1}},
+        {640, 400, {5, 6}},
+        {720, 400, {20, 27}},
+        {752, 697, {697, 564}}, // any size at all: 4 h :
+                                // 3 w in lowest terms
         {0, 200, {1, 1}},
     };
     for (const AspectCase& c : cases) {

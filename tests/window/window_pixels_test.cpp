@@ -1,4 +1,3 @@
-#include "host/window/frame_source.h"
 #include "host/window/window_console.h"
 #include "host/window/window_display.h"
 #include "pc/pc.h"
@@ -81,17 +80,97 @@ TEST_P(WindowPixels, WindowShowsWhatTheCardShows) {
     ASSERT_TRUE(console) << error;
 
     pc::PixelFrame card, got;
-    display_frame(pc.vga(), card);
+    pc.vga().render(card);
     ASSERT_TRUE(console->read_window_pixels(pc, got));
     EXPECT_EQ(compare_window(got, card, 800, 600), "");
 
     // A change on the card shows at the next look the console takes.
     pc.memory().write8(0xB8000, 0xDB);
     pc.memory().write8(0xB8001, 0x4E);
-    display_frame(pc.vga(), card);
+    pc.vga().render(card);
     console->idle(pc, pc::Idle::Poll, 0);
     ASSERT_TRUE(console->read_window_pixels(pc, got));
     EXPECT_EQ(compare_window(got, card, 800, 600), "");
+}
+
+// Fills video memory plane by plane through the sequencer's map mask, as a program does.
+void fill_planes(pc::Pc& pc, uint32_t seed) {
+    for (int plane = 0; plane < 4; ++plane) {
+        pc.out8(0x3C4, 2);
+        pc.out8(0x3C5, uint8_t(1 << plane));
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            uint32_t h = (i + seed) * 0x9E3779B1u ^ uint32_t(plane) * 0x85EBCA77u;
+            pc.memory().write8(0xA0000 + i, uint8_t(h >> 13));
+        }
+    }
+    pc.out8(0x3C4, 2);
+    pc.out8(0x3C5, 0x0F);
+}
+
+struct ModeCase {
+    uint8_t mode;
+    int width, height; // the picture at the mode's own resolution
+};
+
+TEST_P(WindowPixels, GraphicsModesShowAsTheCardRendersThemAtFourByThree) {
+    const ModeCase modes[] = {
+        {0x0D, 320, 200}, {0x0E, 640, 200}, {0x10, 640, 350}, {0x12, 640, 480}};
+    const WindowSize windows[] = {{800, 600}, {1024, 600}};
+    for (const WindowSize& w : windows) {
+        pc::Pc pc(pc::PcConfig{});
+        WindowOptions options;
+        options.width = w.width;
+        options.height = w.height;
+        options.sound = false;
+        std::string error;
+        auto console = open_window_console(options, error);
+        ASSERT_TRUE(console) << error;
+        for (const ModeCase& m : modes) {
+            pc::Regs r;
+            r.ax = m.mode;
+            pc.int10(r);
+            fill_planes(pc, m.mode);
+            console->idle(pc, pc::Idle::Poll, 0);
+            pc::PixelFrame card, got;
+            pc.vga().render(card);
+            ASSERT_EQ(card.width, m.width) << "mode " << int(m.mode);
+            ASSERT_EQ(card.height, m.height) << "mode " << int(m.mode);
+            ASSERT_TRUE(console->read_window_pixels(pc, got));
+            EXPECT_EQ(compare_window(got, card, w.width, w.height), "")
+                << "mode " << std::hex << int(m.mode);
+        }
+    }
+}
+
+// The console renders the card's picture again only when the card says something that
+// shows has changed; bytes put into a plane behind the card's back stay unseen.
+TEST_P(WindowPixels, PictureIsTakenAgainOnlyWhenTheCardChanges) {
+    pc::Pc pc(pc::PcConfig{});
+    WindowOptions options;
+    options.width = 640;
+    options.height = 480;
+    options.sound = false;
+    std::string error;
+    auto console = open_window_console(options, error);
+    ASSERT_TRUE(console) << error;
+
+    pc::PixelFrame before, hidden, after, got;
+    pc.vga().render(before);
+    ASSERT_TRUE(console->read_window_pixels(pc, got));
+    ASSERT_EQ(compare_window(got, before, 640, 480), "");
+
+    pc.vga().plane(0)[0] = 0xDB; // a full block at the top left, unannounced
+    pc.vga().plane(1)[0] = 0x4E;
+    pc.vga().render(hidden);
+    ASSERT_NE(hidden.rgba, before.rgba);
+    ASSERT_TRUE(console->read_window_pixels(pc, got));
+    EXPECT_EQ(compare_window(got, before, 640, 480), "");
+
+    pc.memory().write8(0xB8000, 0xB1); // a shaded block, through the card
+    pc.vga().render(after);
+    ASSERT_NE(after.rgba, hidden.rgba);
+    ASSERT_TRUE(console->read_window_pixels(pc, got));
+    EXPECT_EQ(compare_window(got, after, 640, 480), "");
 }
 
 TEST_P(WindowPixels, WindowIsTitledVorlindePc) {
@@ -102,6 +181,10 @@ TEST_P(WindowPixels, WindowIsTitledVorlindePc) {
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Vorlinde-PC");
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+}
+
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Dummy ? "dummy" : "xvfb");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WindowPixels, ::testing::Values(Backend::Dummy, Backend::Xvfb),
