@@ -1,0 +1,202 @@
+#include "host/terminal/ansi_renderer.h"
+
+#include <cstdio>
+
+namespace host::terminal {
+
+namespace {
+
+// Unchanged cells this short between two changed runs are sent again: cheaper than a
+// cursor move.
+constexpr int kBridgeCells = 6;
+
+// The colours and blink the terminal currently draws with.
+struct Pen {
+    bool known = false;
+    Cell cell;
+};
+
+void append_number(std::string& out, int n) {
+    char buf[12];
+    int len = std::snprintf(buf, sizeof buf, "%d", n);
+    out.append(buf, size_t(len));
+}
+
+void append_rgb(std::string& out, const char* lead, pc::Rgb c) {
+    out += lead;
+    append_number(out, c.r);
+    out += ';';
+    append_number(out, c.g);
+    out += ';';
+    append_number(out, c.b);
+}
+
+void move_to(std::string& out, int row, int column) {
+    out += "\x1b[";
+    append_number(out, row + 1);
+    out += ';';
+    append_number(out, column + 1);
+    out += 'H';
+}
+
+bool same_fg(const Cell& a, const Cell& b, ColourDepth depth) {
+    return depth == ColourDepth::TrueColour ? a.fg == b.fg
+                                            : ansi_colour(a.fg_index) == ansi_colour(b.fg_index);
+}
+
+bool same_bg(const Cell& a, const Cell& b, ColourDepth depth) {
+    return depth == ColourDepth::TrueColour ? a.bg == b.bg
+                                            : ansi_colour(a.bg_index) == ansi_colour(b.bg_index);
+}
+
+bool looks_same(const Cell& a, const Cell& b, ColourDepth depth) {
+    return a.ch == b.ch && a.blink == b.blink && same_fg(a, b, depth) && same_bg(a, b, depth);
+}
+
+// Sends only the parts of the pen that differ from what the terminal has.
+void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth) {
+    bool all = !pen.known;
+    bool fg = all || !same_fg(pen.cell, cell, depth);
+    bool bg = all || !same_bg(pen.cell, cell, depth);
+    bool blink = all ? cell.blink : pen.cell.blink != cell.blink;
+    if (!fg && !bg && !blink)
+        return;
+    out += "\x1b[";
+    bool first = true;
+    auto sep = [&] {
+        if (!first)
+            out += ';';
+        first = false;
+    };
+    if (all) {
+        out += '0';
+        first = false;
+    }
+    if (blink) {
+        sep();
+        out += cell.blink ? "5" : "25";
+    }
+    if (fg) {
+        sep();
+        if (depth == ColourDepth::TrueColour) {
+            append_rgb(out, "38;2;", cell.fg);
+        } else {
+            uint8_t c = ansi_colour(cell.fg_index);
+            append_number(out, c < 8 ? 30 + c : 90 + (c - 8));
+        }
+    }
+    if (bg) {
+        sep();
+        if (depth == ColourDepth::TrueColour) {
+            append_rgb(out, "48;2;", cell.bg);
+        } else {
+            uint8_t c = ansi_colour(cell.bg_index);
+            append_number(out, c < 8 ? 40 + c : 100 + (c - 8));
+        }
+    }
+    out += 'm';
+    pen.known = true;
+    pen.cell = cell;
+}
+
+} // namespace
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string render_frame(const CellGrid* previous, const CellGrid& next, TermSize size,
+                         ColourDepth depth) {
+    if (previous && (previous->columns != next.columns || previous->rows != next.rows))
+        previous = nullptr;
+    const int top = (size.rows - next.rows) / 2;
+    const int left = (size.columns - next.columns) / 2;
+
+    std::string body;
+    Pen pen;
+    if (!previous)
+        body += "\x1b[0m\x1b[2J";
+    for (int row = 0; row < next.rows; ++row) {
+        int column = 0;
+        while (column < next.columns) {
+            auto changed = [&](int c) {
+                return !previous || !looks_same(previous->at(row, c), next.at(row, c), depth);
+            };
+            if (!changed(column)) {
+                ++column;
+                continue;
+            }
+            // A run ends after kBridgeCells unchanged cells in a row.
+            int end = column + 1;
+            int last_changed = column;
+            while (end < next.columns && end - last_changed <= kBridgeCells) {
+                if (changed(end))
+                    last_changed = end;
+                ++end;
+            }
+            move_to(body, top + row, left + column);
+            for (int c = column; c <= last_changed; ++c) {
+                const Cell& cell = next.at(row, c);
+                set_pen(body, pen, cell, depth);
+                append_utf8(body, cell.ch);
+            }
+            column = last_changed + 1;
+        }
+    }
+
+    bool was_visible = previous && previous->cursor_visible;
+    bool cursor_moved = !previous || previous->cursor_row != next.cursor_row ||
+                        previous->cursor_column != next.cursor_column;
+    if (body.empty() && previous && was_visible == next.cursor_visible &&
+        (!next.cursor_visible || !cursor_moved))
+        return {};
+
+    std::string out = "\x1b[?2026h";
+    // Hide the cursor while cells are drawn, so it does not wander over the screen.
+    // Unknown (no previous frame) counts as shown.
+    bool shown = !previous || was_visible;
+    if (!body.empty() && shown) {
+        out += "\x1b[?25l";
+        shown = false;
+    }
+    out += body;
+    if (next.cursor_visible) {
+        move_to(out, top + next.cursor_row, left + next.cursor_column);
+        if (!shown || !previous)
+            out += "\x1b[?25h";
+    } else if (shown) {
+        out += "\x1b[?25l";
+    }
+    out += "\x1b[?2026l";
+    return out;
+}
+
+std::string too_small_message(TermSize size, int need_columns, int need_rows) {
+    char buf[80];
+    int len = std::snprintf(buf, sizeof buf, "Terminal is %dx%d; need %dx%d", size.columns,
+                            size.rows, need_columns, need_rows);
+    return std::string(buf, size_t(len));
+}
+
+std::string render_too_small(TermSize size, int need_columns, int need_rows) {
+    std::string out = "\x1b[?2026h\x1b[0m\x1b[2J\x1b[?25l\x1b[H";
+    out += too_small_message(size, need_columns, need_rows);
+    out += "\x1b[?2026l";
+    return out;
+}
+
+} // namespace host::terminal

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "host/terminal/cell_grid.h"
+#include "pc/display.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+class Vga;
+}
+
+namespace host::terminal {
+
+// How a graphics mode's picture reaches the terminal.
+enum class GraphicsKind { Blocks, Kitty, Sixel };
+
+// The terminal's cell size in pixels, when the terminal reports it (0 when unknown).
+struct CellPixels {
+    int width = 0;
+    int height = 0;
+};
+
+// Turns the video card's display into the bytes that bring the terminal up to date,
+// remembering what the terminal shows so that only changes are sent. Knows nothing of
+// the tty itself, so tests and benchmarks run it on its own.
+class Painter {
+public:
+    Painter(ColourDepth depth, GraphicsKind graphics) : depth_(depth), graphics_(graphics) {}
+
+    // The bytes to send (empty when nothing changed). `redraw` forgets what the terminal
+    // shows (after a resize, a suspension, or anything else that may have disturbed it).
+    std::string paint(const pc::Vga& vga, TermSize size, bool redraw);
+
+    ColourDepth depth() const { return depth_; }
+    GraphicsKind graphics() const { return graphics_; }
+    void set_cell_pixels(CellPixels cell) { cell_pixels_ = cell; }
+
+private:
+    enum class Showing { Unknown, TooSmall, Cells, Image };
+
+    std::string paint_text(const pc::Vga& vga, TermSize size);
+    std::string paint_graphics(const pc::Vga& vga, TermSize size);
+    // Bytes that remove a picture drawn as an image, before cells are drawn again.
+    std::string clear_image() const;
+
+    ColourDepth depth_;
+    GraphicsKind graphics_;
+    CellPixels cell_pixels_;
+    Showing showing_ = Showing::Unknown;
+    TermSize shown_size_;
+    bool shown_text_ = true; // what the cells or image on screen came from
+    CellGrid shown_;
+    CellGrid next_;
+    pc::TextFrame text_;
+    pc::PixelFrame pixels_;
+};
+
+} // namespace host::terminal

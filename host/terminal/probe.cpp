@@ -1,0 +1,68 @@
+#include "host/terminal/probe.h"
+
+#include <cstring>
+
+namespace host::terminal {
+
+namespace {
+
+// Pre: `reply` is CSI ? params c. True when one parameter is exactly `wanted`.
+bool has_parameter(std::string_view reply, int wanted) {
+    int value = 0;
+    bool any = false;
+    for (size_t i = 3; i < reply.size(); ++i) {
+        char c = reply[i];
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            any = true;
+            if (value > 100000)
+                return false;
+        } else {
+            if (any && value == wanted)
+                return true;
+            value = 0;
+            any = false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ProbeResult read_probe_answers(const std::vector<InputEvent>& events) {
+    ProbeResult result;
+    for (const InputEvent& e : events) {
+        if (e.kind != InputEvent::Kind::Reply)
+            continue;
+        const std::string& r = e.reply;
+        if (r.starts_with("\x1b_G") && r.find(";OK") != std::string::npos)
+            result.kitty = true;
+        if (r.starts_with("\x1b[?") && r.ends_with("c")) {
+            result.done = true;
+            if (has_parameter(r, 4))
+                result.sixel = true;
+        }
+    }
+    return result;
+}
+
+GraphicsKind choose_graphics(const ProbeResult& probe, bool inside_tmux) {
+    if (inside_tmux)
+        return GraphicsKind::Blocks;
+    if (probe.kitty)
+        return GraphicsKind::Kitty;
+    if (probe.sixel)
+        return GraphicsKind::Sixel;
+    return GraphicsKind::Blocks;
+}
+
+ColourDepth choose_depth(const char* colorterm, bool kitty) {
+    if (kitty)
+        return ColourDepth::TrueColour;
+    if (colorterm &&
+        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+        return ColourDepth::TrueColour;
+    return ColourDepth::Ansi16;
+}
+
+} // namespace host::terminal

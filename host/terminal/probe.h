@@ -1,0 +1,34 @@
+#pragma once
+
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/painter.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::terminal {
+
+// The query sent at start: a kitty graphics query, then the device attributes, which
+// every terminal answers and so marks the end of the answers.
+inline constexpr std::string_view kProbeQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+                                                "\x1b[c";
+
+// What the answers so far say. `done` once the device attributes have come.
+struct ProbeResult {
+    bool done = false;
+    bool kitty = false;
+    bool sixel = false;
+};
+
+// Reads the terminal's answers among the events (keys typed meanwhile are left alone).
+ProbeResult read_probe_answers(const std::vector<InputEvent>& events);
+
+// The graphics to use: inside tmux blocks; kitty or sixel when the terminal has them.
+GraphicsKind choose_graphics(const ProbeResult& probe, bool inside_tmux);
+
+// True colour when COLORTERM says so (or the terminal is kitty).
+ColourDepth choose_depth(const char* colorterm, bool kitty);
+
+} // namespace host::terminal

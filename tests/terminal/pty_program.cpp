@@ -1,0 +1,130 @@
+// A small program for the pty tests: a PC shown through the terminal console, a screen
+// written through the video BIOS and memory, and the keys it gets logged to a file.
+//
+//   terminal_pty_program MODE KEY_LOG [GFX]
+//   MODE keys:    log keys until Esc, then end normally
+//   MODE crash:   log one key, then crash (a write to a page that cannot be written: SIGSEGV)
+//   MODE abort:   log one key, then abort (SIGABRT)
+//   MODE graphics: switch to graphics mode 12h with colour bars, back to text on a key
+//   GFX: auto (default), blocks, kitty or sixel
+
+#include "host/terminal/terminal_console.h"
+#include "pc/keycodes.h"
+#include "pc/pc.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+
+namespace {
+
+void put_text(pc::Pc& pc, int row, int column, const char* text, uint8_t attr) {
+    for (int i = 0; text[i]; ++i) {
+        uint32_t at = 0xB8000 + uint32_t((row * 80 + column + i) * 2);
+        pc.memory().write8(at, uint8_t(text[i]));
+        pc.memory().write8(at + 1, attr);
+    }
+}
+
+void set_mode(pc::Pc& pc, uint8_t mode) {
+    pc::Regs r;
+    r.ax = mode;
+    pc.int10(r);
+}
+
+// Sixteen vertical bars, one per colour, written through the planes' map mask.
+void colour_bars(pc::Pc& pc) {
+    for (int colour = 0; colour < 16; ++colour) {
+        pc.out16(0x3C4, uint16_t(0x02 | (colour << 8))); // map mask: the colour's planes
+        for (int y = 0; y < 480; ++y)
+            for (int x = colour * 5; x < colour * 5 + 5; ++x)
+                pc.memory().write8(0xA0000 + uint32_t(y * 80 + x), 0xFF);
+    }
+    pc.out16(0x3C4, 0x0F02);
+}
+
+// A real memory fault, which no sanitizer intercepts before the signal handler.
+void crash() {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+host::GfxKind gfx_of(const char* name) {
+    if (!name || std::strcmp(name, "auto") == 0)
+        return host::GfxKind::Auto;
+    if (std::strcmp(name, "kitty") == 0)
+        return host::GfxKind::Kitty;
+    if (std::strcmp(name, "sixel") == 0)
+        return host::GfxKind::Sixel;
+    return host::GfxKind::Blocks;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s keys|crash|graphics KEY_LOG [GFX]\n", argv[0]);
+        return 2;
+    }
+    std::string mode = argv[1];
+    std::FILE* log = std::fopen(argv[2], "w");
+    if (!log)
+        return 2;
+
+    pc::PcConfig config;
+    config.time = pc::TimeMode::Real;
+    pc::Pc pc(config);
+    set_mode(pc, 0x03);
+    put_text(pc, 0, 0, "Terminal test", 0x1E);
+    put_text(pc, 24, 60, "bottom right corner", 0x4F);
+
+    host::TerminalOptions options;
+    options.gfx = gfx_of(argc > 3 ? argv[3] : nullptr);
+    options.on_disk_key = [log](pc::Pc&) {
+        std::fprintf(log, "disk\n");
+        std::fflush(log);
+    };
+    std::string error;
+    auto console = host::open_terminal_console(options, error);
+    if (!console) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    std::fprintf(log, "graphics %d depth %d\n", int(console->graphics()), int(console->depth()));
+    std::fflush(log);
+    pc.attach_console(console.get());
+
+    bool in_graphics = false;
+    for (;;) {
+        uint16_t key = pc.get_key();
+        std::fprintf(log, "%04X\n", key);
+        std::fflush(log);
+        if (mode == "crash")
+            crash();
+        if (mode == "abort")
+            std::abort();
+        if (key == pc::key::kEsc)
+            break;
+        if (mode == "graphics") {
+            in_graphics = !in_graphics;
+            if (in_graphics) {
+                set_mode(pc, 0x12);
+                colour_bars(pc);
+            } else {
+                set_mode(pc, 0x03);
+                put_text(pc, 0, 0, "Back in text", 0x1E);
+            }
+        } else {
+            char text[8];
+            std::snprintf(text, sizeof text, "%04X", key);
+            put_text(pc, 2, 0, text, 0x07);
+        }
+    }
+    pc.attach_console(nullptr);
+    console.reset();
+    std::fclose(log);
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "tests/terminal/pty_session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace host::terminal::test {
+namespace {
+
+std::string log_path(const std::string& name) {
+    return ::testing::TempDir() + "terminal_pty_" + name + "_" + std::to_string(::getpid()) +
+           ".log";
+}
+
+std::string read_log(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool shows_title(const VtScreen& s) {
+    return s.alt_screen() && s.text(0, 0, 13) == "Terminal test";
+}
+
+// After the program is gone: main screen, cursor shown, line settings as before.
+void expect_terminal_given_back(PtySession& pty) {
+    EXPECT_FALSE(pty.screen().alt_screen()) << "still on the alternate screen";
+    EXPECT_TRUE(pty.screen().cursor_visible()) << "cursor left hidden";
+    EXPECT_TRUE(same_line_settings(pty.line_settings(), pty.initial_line_settings()))
+        << "line settings not restored";
+}
+
+TEST(TerminalPty, KeysArriveAndNormalExitGivesTheTerminalBack) {
+    std::string log = log_path("keys");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80, {"COLORTERM=truecolor"});
+    ASSERT_TRUE(pty.wait_until(shows_title)) << pty.output();
+    EXPECT_EQ(pty.screen().text(24, 60, 19), "bottom right corner");
+    // Up, a, Alt+F1, LF as Ctrl+Enter, Ctrl+C (a key, not a signal), kitty's Ctrl+Enter.
+    // Each key is drawn by the program; waiting for it paces the keys.
+    struct Press {
+        const char* bytes;
+        const char* shown;
+    };
+    for (Press p : {Press{"\x1b[A", "4800"}, Press{"a", "1E61"}, Press{"\x1b[1;3P", "6800"},
+                    Press{"\n", "1C0A"}, Press{"\x03", "2E03"}, Press{"\x1b[13;5u", "1C0A"}}) {
+        pty.send(p.bytes);
+        ASSERT_TRUE(pty.wait_until([&](const VtScreen& s) { return s.text(2, 0, 4) == p.shown; }))
+            << "key " << p.shown << "; log: " << read_log(log);
+        pty.send(" "); // a different key between, so that repeated codes show
+        ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.text(2, 0, 4) == "3920"; }));
+    }
+    pty.send("\x1b"); // a lone Esc: the key after the timeout
+    auto status = pty.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    std::string got = read_log(log);
+    EXPECT_NE(
+        got.find("4800\n3920\n1E61\n3920\n6800\n3920\n1C0A\n3920\n2E03\n3920\n1C0A\n3920\n011B\n"),
+        std::string::npos)
+        << got;
+    expect_terminal_given_back(pty);
+    ::unlink(log.c_str());
+}
+
+TEST(TerminalPty, ProbeUnderLibvtermChoosesBlocksInTrueColour) {
+    std::string log = log_path("probe");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80, {"COLORTERM=truecolor"});
+    ASSERT_TRUE(pty.wait_until(shows_title)) << pty.output();
+    // libvterm answers the device attributes without sixel and ignores the kitty query.
+    EXPECT_NE(read_log(log).find("graphics 0 depth 1"), std::string::npos) << read_log(log);
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    ::unlink(log.c_str());
+}
+
+TEST(TerminalPty, EndingSignalsGiveTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        std::string log = log_path("signal");
+        PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
+        ASSERT_TRUE(pty.wait_until(shows_title)) << "signal " << sig;
+        pty.signal(sig);
+        auto status = pty.wait_exit();
+        ASSERT_TRUE(status) << "signal " << sig;
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig)
+            << "signal " << sig << ": status " << *status;
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        expect_terminal_given_back(pty);
+        ::unlink(log.c_str());
+    }
+}
+
+TEST(TerminalPty, CrashesGiveTheTerminalBack) {
+    struct Case {
+        const char* mode;
+        int sig;
+    };
+    for (Case c : {Case{"crash", SIGSEGV}, Case{"abort", SIGABRT}}) {
+        std::string log = log_path(c.mode);
+        PtySession pty({TERMINAL_PTY_PROGRAM, c.mode, log}, 25, 80);
+        ASSERT_TRUE(pty.wait_until(shows_title)) << c.mode;
+        pty.send("x");
+        auto status = pty.wait_exit();
+        ASSERT_TRUE(status) << c.mode;
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.sig)
+            << c.mode << ": status " << *status;
+        SCOPED_TRACE(c.mode);
+        expect_terminal_given_back(pty);
+        ::unlink(log.c_str());
+    }
+}
+
+TEST(TerminalPty, ResizeShowsMessageThenCentredScreen) {
+    std::string log = log_path("resize");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
+    ASSERT_TRUE(pty.wait_until(shows_title));
+    pty.resize(20, 60);
+    EXPECT_TRUE(pty.wait_until([](const VtScreen& s) {
+        return s.text(0, 0, 29) == "Terminal is 60x20; need 80x25";
+    })) << pty.screen().text(0, 0, 60);
+    pty.resize(31, 100);
+    EXPECT_TRUE(pty.wait_until([](const VtScreen& s) {
+        return s.text(3, 10, 13) == "Terminal test";
+    })) << pty.screen().text(3, 0, 100);
+    EXPECT_EQ(pty.screen().text(27, 70, 19), "bottom right corner");
+    EXPECT_EQ(pty.screen().text(0, 0, 20), std::string(20, ' ')) << "message left behind";
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    expect_terminal_given_back(pty);
+    ::unlink(log.c_str());
+}
+
+TEST(TerminalPty, SuspendGivesTheTerminalBackAndResumeRedraws) {
+    std::string log = log_path("suspend");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
+    ASSERT_TRUE(pty.wait_until(shows_title));
+    // The program leads its own session here, so the stop itself is discarded by the
+    // kernel (an orphaned process group); the way out and back in still shows.
+    pty.signal(SIGTSTP);
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.alt_screen_exits() == 1; }));
+    ASSERT_TRUE(pty.wait_until(shows_title)) << "not redrawn after resuming";
+    pty.send("q");
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.text(2, 0, 4) == "1071"; }));
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    expect_terminal_given_back(pty);
+    ::unlink(log.c_str());
+}
+
+TEST(TerminalPty, DiskKeyCallsTheLauncher) {
+    std::string log = log_path("disk");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
+    ASSERT_TRUE(pty.wait_until(shows_title));
+    pty.send("\x1b[24~");
+    pty.send("z");
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.text(2, 0, 4) == "2C7A"; }));
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    std::string got = read_log(log);
+    EXPECT_NE(got.find("disk\n2C7A\n"), std::string::npos) << got;
+    ::unlink(log.c_str());
+}
+
+} // namespace
+} // namespace host::terminal::test
