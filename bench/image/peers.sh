@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process timings of our converters beside netpbm and ffmpeg on the 4000x3000 benchmark
-# pictures (4 and 8 planes, ByteRun1, written by ppmtoilbm so that every decoder reads the same
-# file):
+# pictures (4 and 8 planes, ByteRun1). Every decoder reads the same file, the one png2ilbm
+# writes (ppmtoilbm orders its colour map by its own rule, which scatters the bit planes of this
+# picture so that ByteRun1 gains almost nothing); the script first checks that ilbmtoppm and
+# ffmpeg decode it to the same pixels as we do.
 #   ilbm2png --ppm FILE   beside   ilbmtoppm FILE   and   ffmpeg -v quiet -i FILE -f rawvideo -y /dev/null
 #   png2ilbm FILE.png     beside   ppmtoilbm -fixplanes N FILE.ppm
 # Output goes to /dev/null. With hyperfine (Debian package hyperfine): -N, 3 warm-up runs, 20
@@ -28,10 +30,13 @@ done
 mkdir -p "$work"
 "$maker" "$work"
 for planes in 4 8; do
-  ppmtoilbm -fixplanes "$planes" "$work/big$planes.ppm" >"$work/big$planes.iff" 2>/dev/null
-  # The comparison is fair only if both produce the same picture.
-  if ! cmp -s <("$tools/ilbm2png" --ppm "$work/big$planes.iff") <(ilbmtoppm "$work/big$planes.iff" 2>/dev/null); then
-    echo "peers.sh: ilbm2png --ppm and ilbmtoppm disagree on big$planes.iff" >&2
+  "$tools/png2ilbm" "$work/big$planes.png" "$work/big$planes.iff"
+  # The comparison is fair only if all produce the same picture.
+  "$tools/ilbm2png" --ppm "$work/big$planes.iff" >"$work/ours.ppm"
+  if ! cmp -s "$work/ours.ppm" <(ilbmtoppm "$work/big$planes.iff" 2>/dev/null) ||
+     ! cmp -s <(tail -c $((4000 * 3000 * 3)) "$work/ours.ppm") \
+              <(ffmpeg -v quiet -i "$work/big$planes.iff" -f rawvideo -pix_fmt rgb24 -); then
+    echo "peers.sh: the decoders disagree on big$planes.iff" >&2
     exit 1
   fi
   body=$(python3 - "$work/big$planes.iff" <<'PY'

@@ -178,10 +178,12 @@ bool encode_picture(vi::OutputStream& out, const IndexedPicture& picture, std::s
             "the picture is wider than " + std::to_string(vi::max_plane_row_bytes * 8) + " pixels";
         return false;
     }
-    std::size_t used = picture.palette.size();
+    // A byte-wide maximum, which the compiler vectorises.
+    std::uint8_t top = 0;
     for (std::uint8_t index : picture.pixels) {
-        used = std::max<std::size_t>(used, std::size_t{index} + 1);
+        top = std::max(top, index);
     }
+    const std::size_t used = std::max<std::size_t>(picture.palette.size(), std::size_t{top} + 1);
     const unsigned planes = planes_for(used);
     const std::size_t colours = std::size_t{1} << planes;
 
