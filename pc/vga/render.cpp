@@ -1,13 +1,12 @@
 // Planar 16-colour graphics: four plane bytes become eight colour numbers through one
-// table look-up per plane, then one colour look-up per pixel. Whole bytes, no per-pixel
-// branching; pel panning is an offset into the decoded row.
+// table look-up per plane, then one look-up per pair of pixels. Whole bytes, no per-pixel
+// branching; pel panning shifts the decoded bytes.
 #include "pc/vga/render.h"
 #include "pc/vga/vga.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 namespace pc::vga {
 
@@ -29,29 +28,37 @@ constexpr std::array<uint64_t, 256> kSpread = [] {
 
 void render_planar(const VgaRegisters& regs, const Planes& planes, const DisplayGeometry& g,
                    const std::array<Rgba, 16>& colours, PixelFrame& frame) {
+    // Two neighbouring pixels at once: colour numbers a | b << 4 to their two RGBA values.
+    std::array<uint64_t, 256> pairs{};
+    for (int i = 0; i < 256; ++i)
+        pairs[i] = uint64_t(colours[i & 15]) | uint64_t(colours[i >> 4]) << 32;
     const uint64_t enable = uint64_t(regs.attr.plane_enable & 0x0F) * 0x0101010101010101ull;
     const uint8_t* p0 = planes[0].data();
     const uint8_t* p1 = planes[1].data();
     const uint8_t* p2 = planes[2].data();
     const uint8_t* p3 = planes[3].data();
-    const int bytes = g.width / 8 + 1;
-    std::vector<uint8_t> index(size_t(bytes) * 8 + 8);
+    // Pel panning moves the row left by `pan` pixels, taken from the next byte.
+    const unsigned shift_right = 8u * unsigned(g.pan), shift_left = 63u - shift_right;
+    const int columns = g.width / 8;
     uint8_t* out = frame.rgba.data();
     for (int y = 0; y < g.height; ++y) {
         uint32_t ma = g.start + uint32_t(y) * g.pitch;
-        uint8_t* dst = index.data();
-        for (int col = 0; col < bytes; ++col) {
+        auto decode = [&](int col) {
             uint32_t a = ((ma + uint32_t(col)) << g.address_shift) & 0xFFFF;
-            uint64_t v =
-                kSpread[p0[a]] | kSpread[p1[a]] << 1 | kSpread[p2[a]] << 2 | kSpread[p3[a]] << 3;
+            return kSpread[p0[a]] | kSpread[p1[a]] << 1 | kSpread[p2[a]] << 2 | kSpread[p3[a]] << 3;
+        };
+        uint64_t current = decode(0);
+        for (int col = 0; col < columns; ++col) {
+            uint64_t next = decode(col + 1);
+            uint64_t v = (current >> shift_right) | ((next << 1) << shift_left);
             v &= enable;
-            std::memcpy(dst, &v, 8);
-            dst += 8;
+            uint64_t two = v | v >> 4; // bytes 0, 2, 4, 6 now hold pixel pairs
+            uint64_t rgba[4] = {pairs[two & 0xFF], pairs[(two >> 16) & 0xFF],
+                                pairs[(two >> 32) & 0xFF], pairs[(two >> 48) & 0xFF]};
+            std::memcpy(out, rgba, sizeof rgba);
+            out += sizeof rgba;
+            current = next;
         }
-        const uint8_t* src = index.data() + g.pan;
-        for (int x = 0; x < g.width; ++x)
-            std::memcpy(out + 4 * x, &colours[src[x]], 4);
-        out += size_t(g.width) * 4;
     }
 }
 
