@@ -5,8 +5,10 @@
 #include "host/null_console.h"
 #include "host/options.h"
 #include "host/script_console.h"
+#include "host/snapshot/png.h"
 #include "pc/dos/dos.h"
 #include "pc/pc.h"
+#include "pc/vga/vga.h"
 
 #include <cstdio>
 #include <fstream>
@@ -30,12 +32,13 @@ bool read_file(const std::filesystem::path& path, std::string& text) {
 }
 
 void change_disk(pc::Pc& pc, char drive) {
-    (void)pc, (void)drive;
+    pc.dos().next_disk(drive);
 }
 
-bool take_shot(pc::Pc&, const std::string&, std::string& error) {
-    error = "snapshots are not available yet";
-    return false;
+bool take_shot(pc::Pc& pc, const std::string& file, std::string& error) {
+    pc::PixelFrame frame;
+    pc.vga().render(frame);
+    return write_png(frame, file, error);
 }
 
 } // namespace

@@ -69,6 +69,7 @@ void open_title_window(Viewer& v) {
 void init_user_interface(Viewer& v) {
     v.kit.emplace(v.pc);
     kit::Kit& kit = *v.kit;
+    v.display.adapter = kit.adapter_class();
     v.saved_screen = kit.save_screen();
     v.saved_cursor = kit.cursor();
     kit.hide_cursor();
@@ -118,7 +119,34 @@ void exit_program(Viewer& v) {
     v.pc.exit(0);
 }
 
-void show_picture_action(Viewer&) {}
+void show_picture_action(Viewer& v) {
+    kit::Kit& kit = *v.kit;
+    kit::FilePickRequest request;
+    request.window = {10, 10, 20, 40, kit::BorderStyle::Double, 0x1F, 0x17, 0x79,
+                      [&v] { add_shadow(v); }};
+    request.specification = "\\picture\\*.*";
+    request.title_shows_path = true;
+    request.list_directories = true;
+    request.offer_parent = true;
+    std::optional<std::string> path = kit::pick_file(kit, request);
+    if (!path) {
+        switch (kit.last_error()) {
+        case kit::KitError::Escape: break;
+        case kit::KitError::NoMatchingFile: kit.error_box("No pictures found."); break;
+        case kit::KitError::DirectoryNotEntered:
+            kit.error_box("The picture directory cannot be read.");
+            break;
+        default: kit.error_box("Not enough memory for the file list."); break;
+        }
+        return;
+    }
+    kit::SavedScreen screen = kit.save_screen();
+    PictureContext context{v.pc, kit, v.display, v.picture};
+    show_picture(context, *path);
+    if (screen)
+        kit.restore_screen(screen);
+    kit.hide_cursor();
+}
 
 void show_sequence_action(Viewer& v) {
     kit::Kit& kit = *v.kit;

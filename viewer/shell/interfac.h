@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kit/kit.h"
+#include "viewer/display/video.h"
+#include "viewer/display/view.h"
 
 #include <optional>
 
@@ -19,6 +21,8 @@ struct Viewer {
     // The DOS screen and cursor as they were after the banner.
     kit::SavedScreen saved_screen;
     kit::CursorPos saved_cursor;
+    DisplayState display;
+    PictureState picture;
 };
 
 void init_user_interface(Viewer& v);

@@ -1,0 +1,277 @@
+#include "viewer/display/view.h"
+
+#include "kit/kit.h"
+#include "pc/dos/dos.h"
+#include "pc/heap.h"
+#include "pc/keycodes.h"
+#include "pc/pc.h"
+#include "viewer/files/dos_stream.h"
+#include "viewer/image/ilbm.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace viewer {
+
+namespace {
+
+constexpr uint32_t kVideoSegmentBase = 0xA0000;
+constexpr int16_t kVirtualWidth = 752; // 94 bytes a plane row
+constexpr int16_t kVirtualHeight = 697;
+constexpr uint32_t kVirtualPixels = 524144; // 65518 bytes a plane, 8 pixels each
+constexpr int16_t kVirtualRowCap = 800;
+constexpr uint16_t kPictureHelp = 11;
+constexpr uint32_t kHelpSaveBytes = 8192;
+
+bool is_colour_vga(const DisplayState& d) {
+    return d.adapter == AdapterClass::VgaColour;
+}
+
+// The pan offsets and palette switches of one displayed picture.
+struct View {
+    uint16_t width = 0;
+    uint16_t height = 0; // the rows shown
+    int16_t x = 0, y = 0;
+    int16_t step_x = 8, step_y = 5;
+    bool grey = false;
+    bool reversed = false;
+    bool palette_changed = false;
+    bool leave = false;
+};
+
+void load_palette(pc::Pc& pc, const image::ColourMap& map, bool grey, bool reversed) {
+    for (int i = 0; i < map.entries; ++i) {
+        int j = reversed ? map.entries - 1 - i : i;
+        if (grey) {
+            set_dac_color(pc, int16_t(i), int16_t(4 * j), int16_t(4 * j), int16_t(4 * j));
+        } else {
+            const uint8_t* rgb = &map.colours[size_t(j) * 3];
+            set_dac_color(pc, int16_t(i), rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2);
+        }
+    }
+}
+
+void clamp_and_pan(PictureContext& c, View& v) {
+    const VideoState& video = c.display.video;
+    if (v.width > video.screen_width || v.height > video.screen_height) {
+        v.x = std::max<int16_t>(v.x, 0);
+        v.y = std::max<int16_t>(v.y, 0);
+        if (v.width < video.screen_width)
+            v.x = 0;
+        else
+            v.x = int16_t(std::min<int>(v.x, v.width - video.screen_width));
+        if (v.height < video.screen_height)
+            v.y = 0;
+        else
+            v.y = int16_t(std::min<int>(v.y, v.height - video.screen_height));
+        set_display_start(c.pc, video, v.x, v.y);
+    } else {
+        v.x = v.y = 0;
+    }
+}
+
+void switch_mode(PictureContext& c, View& v, int16_t mode) {
+    set_video_mode(c.pc, c.display, int16_t(mode | kKeepMemory), c.display.video.virtual_width,
+                   c.display.video.virtual_height);
+    v.palette_changed = true;
+    v.x = v.y = 0;
+}
+
+void handle_key(PictureContext& c, View& v, uint16_t key) {
+    uint8_t ch = uint8_t(key);
+    if (ch == 0) {
+        switch (key >> 8) {
+        case pc::key::kLeft >> 8: v.x = int16_t(v.x - v.step_x); break;
+        case pc::key::kRight >> 8: v.x = int16_t(v.x + v.step_x); break;
+        case pc::key::kUp >> 8: v.y = int16_t(v.y - v.step_y); break;
+        case pc::key::kDown >> 8: v.y = int16_t(v.y + v.step_y); break;
+        case pc::key::kF1 >> 8:
+            picture_help(c);
+            v.palette_changed = true;
+            break;
+        default: break;
+        }
+        clamp_and_pan(c, v);
+        return;
+    }
+    switch (ch) {
+    case 'f':
+        v.step_x = 8;
+        v.step_y = 5;
+        break;
+    case 's':
+        v.step_x = 1;
+        v.step_y = 1;
+        break;
+    case 'b':
+    case 'B':
+        v.grey = true;
+        v.palette_changed = true;
+        break;
+    case 'c':
+    case 'C':
+        v.grey = false;
+        v.palette_changed = true;
+        break;
+    case 'i':
+        v.reversed = !v.reversed;
+        v.palette_changed = true;
+        break;
+    case 'l': switch_mode(c, v, kMode320x200); break;
+    case 'm': switch_mode(c, v, kMode640x200); break;
+    case 'h': switch_mode(c, v, is_colour_vga(c.display) ? kMode640x480 : kMode640x350); break;
+    case 'q':
+    case 'Q':
+    case 0x1B: v.leave = true; break;
+    default: break;
+    }
+}
+
+// Decodes the picture's rows into the planes, each plane row through the map mask.
+void load_rows(PictureContext& c, image::InputStream& in, image::ImageDescriptor& d) {
+    image::RowBuffer row{};
+    const VideoState& video = c.display.video;
+    const unsigned plane_rows = image::rows_per_picture_row(d);
+    const uint32_t row_bytes = image::plane_row_bytes(d);
+    uint32_t destination = 0;
+    for (int r = 0; r < d.height && r < video.virtual_height; ++r) {
+        for (unsigned k = 0; k < plane_rows; ++k) {
+            image::iff_read_row(in, d, row); // a damaged row shows as decoded
+            if (k < d.planes) {
+                c.pc.out8(0x3C4, 0x02);
+                c.pc.out8(0x3C5, uint8_t(k < 8 ? 1u << k : 0));
+                c.pc.memory().copy_in(kVideoSegmentBase + (destination & 0xFFFF),
+                                      {row.data(), row_bytes});
+            }
+        }
+        destination += video.bytes_per_row;
+    }
+    if (d.height > video.virtual_height)
+        d.height = uint16_t(video.virtual_height);
+}
+
+} // namespace
+
+int16_t choose_picture_mode(PictureContext& c, uint16_t width, uint16_t height) {
+    int16_t mode;
+    if (width == 320)
+        mode = kMode320x200;
+    else if (width == 640 && height <= 256)
+        mode = kMode640x200;
+    else if (width == 640)
+        mode = is_colour_vga(c.display) ? kMode640x480 : kMode640x350;
+    else
+        mode = kMode640x350;
+    c.picture.picture_mode = mode;
+
+    int16_t virtual_width = kVirtualWidth, virtual_height = kVirtualHeight;
+    if (width > uint16_t(kVirtualWidth)) {
+        virtual_width = int16_t(width);
+        double fit = double(kVirtualPixels) / double(width);
+        virtual_height = int16_t(std::min<double>({fit, double(height), double(kVirtualRowCap)}));
+    }
+    set_video_mode(c.pc, c.display, mode, virtual_width, virtual_height);
+    return 1;
+}
+
+void beep_tone(pc::Pc& pc, uint16_t frequency_hz) {
+    uint16_t divisor = uint16_t(1193182u / std::max<uint16_t>(frequency_hz, 19));
+    pc.out8(0x43, 0xB6); // channel 2, low byte then high byte, square wave
+    pc.out8(0x42, uint8_t(divisor));
+    pc.out8(0x42, uint8_t(divisor >> 8));
+    pc.out8(0x61, uint8_t(pc.in8(0x61) | 0x03));
+    pc.delay_ms(20);
+    pc.out8(0x61, uint8_t(pc.in8(0x61) & ~0x03));
+}
+
+void picture_help(PictureContext& c) {
+    pc::Pc& pc = c.pc;
+    pc.out8(0x3CE, 0x05);
+    pc.out8(0x3CF, 0x00);
+    // Text mode writes only the first 8 KB of planes 0-2; the rest keeps the picture.
+    std::vector<pc::FarBlock> saved;
+    for (uint8_t plane = 0; plane < 3; ++plane) {
+        pc::FarBlock block = pc.heap().allocate(kHelpSaveBytes);
+        if (block) {
+            pc.out8(0x3CE, 0x04);
+            pc.out8(0x3CF, plane);
+            pc.memory().copy_out(kVideoSegmentBase, block.bytes());
+        }
+        saved.push_back(std::move(block));
+    }
+    pc::Regs r;
+    r.ax = 0x0083;
+    pc.int10(r);
+
+    c.kit.set_help_category(kPictureHelp);
+    c.kit.clear_screen(0x07);
+
+    set_video_mode(pc, c.display, int16_t(c.picture.picture_mode | kKeepMemory),
+                   c.display.video.virtual_width, c.display.video.virtual_height);
+    pc.out16(0x3CE, 0x0000);
+    pc.out16(0x3CE, 0x0001);
+    pc.out16(0x3CE, 0x0003);
+    for (uint8_t plane = 0; plane < 3; ++plane) {
+        pc.out8(0x3C4, 0x02);
+        pc.out8(0x3C5, uint8_t(1u << plane));
+        if (saved[plane])
+            pc.memory().copy_in(kVideoSegmentBase, saved[plane].bytes());
+        saved[plane].reset();
+    }
+    if (is_colour_vga(c.display)) {
+        pc.in8(0x3DA);
+        pc.out8(0x3C0, 0x10);
+        pc.out8(0x3C0, 0x81);
+        pc.out8(0x3C0, 0x14);
+        pc.out8(0x3C0, 0x00);
+        for (int16_t n = 0; n < 16; ++n)
+            set_palette_register(pc, n, n);
+    }
+}
+
+void show_picture(PictureContext& c, std::string_view path) {
+    pc::Pc& pc = c.pc;
+    c.kit.set_help_key(0);
+
+    auto file = pc.dos().open(path, pc::dos::OpenMode::Read);
+    image::ImageDescriptor d;
+    image::ColourMap map;
+    std::optional<DosInputStream> in;
+    if (file)
+        in.emplace(*file);
+    if (!in || image::iff_read_header(*in, d, map) != 0) {
+        c.kit.error_box("File is not a valid IFF image.");
+    } else {
+        choose_picture_mode(c, d.width, d.height);
+        if (is_colour_vga(c.display)) {
+            for (int i = 0; i < map.entries; ++i) {
+                if (i < 16)
+                    set_palette_register(pc, int16_t(i), int16_t(i));
+                const uint8_t* rgb = &map.colours[size_t(i) * 3];
+                set_dac_color(pc, int16_t(i), rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2);
+            }
+        }
+        load_rows(c, *in, d);
+        beep_tone(pc, 512);
+        beep_tone(pc, 612);
+
+        View v;
+        v.width = d.width;
+        v.height = d.height;
+        while (!v.leave) {
+            while (!c.kit.key_ready()) {
+            }
+            handle_key(c, v, c.kit.get_key());
+            if (v.palette_changed && is_colour_vga(c.display)) {
+                load_palette(pc, map, v.grey, v.reversed);
+                v.palette_changed = false;
+            }
+        }
+        map.colours.reset();
+        set_text_mode(pc);
+    }
+    in.reset();
+    c.kit.set_help_key(pc::key::kF1);
+}
+
+} // namespace viewer
