@@ -41,6 +41,7 @@ const Expected expected_pictures[] = {
     {"PICTURE/VISTA.IFF", 752, 800, 4, 0, 1, true},
     {"PICTURE/DESERT.IFF", 1024, 600, 4, 0, 1, true},
     {"PICTURE/RINGS.IFF", 641, 400, 4, 0, 1, true},
+    {"PICTURE/MARQUEE.IFF", 960, 300, 4, 0, 1, true},
     {"PICTURE/AURORA.IFF", 320, 200, 5, 0, 1, true},
     {"PICTURE/BUBBLES.IFF", 320, 200, 4, 1, 1, true},
     {"PICTURE/RAINBOW.IFF", 320, 200, 4, 0, 0, true},
