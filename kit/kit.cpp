@@ -70,7 +70,6 @@ Kit::Kit(pc::Pc& pc) : pc_(pc), screen_(pc) {
     r.ax = 0x0300;
     pc_.int10(r);
     start_cursor_shape_ = r.cx;
-    start_cursor_ = {r.dh(), r.dl()};
     shown_cursor_shape_ = (r.cx & kHiddenCursorShape) ? 0x0D0E : r.cx;
 }
 
@@ -79,7 +78,6 @@ Kit::~Kit() {
     shape.ax = 0x0100;
     shape.cx = start_cursor_shape_;
     pc_.int10(shape);
-    set_cursor(start_cursor_);
 }
 
 bool Kit::key_ready() {

@@ -32,7 +32,8 @@ class Kit {
 public:
     // Initialises the kit: adapter class, XMS presence, screen size, cursor shape.
     explicit Kit(pc::Pc& pc);
-    // The kit's end-of-program handling: cursor shape and position as at start-up.
+    // The kit's end-of-program handling: the cursor shape as at start-up. The position is
+    // left alone, so a message written last through standard output is not overwritten.
     ~Kit();
     Kit(const Kit&) = delete;
     Kit& operator=(const Kit&) = delete;
@@ -180,7 +181,6 @@ private:
     KitError last_error_ = KitError::None;
 
     uint16_t start_cursor_shape_ = 0;
-    CursorPos start_cursor_;
     uint16_t shown_cursor_shape_ = 0; // the shape show_cursor() brings back
 
     std::vector<Window> windows_; // bottom first; the last is the active one

@@ -77,20 +77,24 @@ TEST_F(ScreenTest, HideRemembersTheShapeAndShowBringsItBack) {
     EXPECT_EQ(r.cx, 0x0607);
 }
 
-TEST_F(ScreenTest, EndingTheKitGivesBackTheCursorOfStartUp) {
+TEST_F(ScreenTest, EndingTheKitGivesBackTheCursorShapeOfStartUpAndLeavesItsPlace) {
     kit_.reset();
-    pc::Regs at;
-    at.ax = 0x0200;
-    at.dx = 0x0304;
-    pc_->int10(at);
+    pc::Regs shape;
+    shape.ax = 0x0100;
+    shape.cx = 0x0507;
+    pc_->int10(shape);
     kit_ = std::make_unique<Kit>(*pc_);
     kit_->hide_cursor();
     kit_->set_cursor({20, 70});
     kit_.reset();
     auto f = frame();
     EXPECT_TRUE(f.cursor_visible);
-    EXPECT_EQ(f.cursor_row, 3);
-    EXPECT_EQ(f.cursor_column, 4);
+    pc::Regs r;
+    r.ax = 0x0300;
+    pc_->int10(r);
+    EXPECT_EQ(r.cx, 0x0507);
+    EXPECT_EQ(f.cursor_row, 20);
+    EXPECT_EQ(f.cursor_column, 70);
 }
 
 struct AdapterCase {
