@@ -1,5 +1,8 @@
 #include "host/displays.h"
 
+#include "host/terminal/terminal_console.h"
+#include "host/window/window_console.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,16 +21,32 @@ bool have_terminal() {
 } // namespace
 
 DisplayKind resolve_auto_display(bool have_script) {
+    if (window_display_available())
+        return DisplayKind::Window;
     if (have_terminal())
         return DisplayKind::Terminal;
+    // Nothing to show on: a script can still drive the PC.
     return have_script ? DisplayKind::None : DisplayKind::Terminal;
 }
 
-std::unique_ptr<pc::Console> open_display(DisplayKind display, const LaunchOptions&,
-                                          std::function<void(pc::Pc&)>, std::string& error) {
-    if (display == DisplayKind::None)
-        return nullptr;
-    error = "this display is not available yet";
+std::unique_ptr<pc::Console> open_display(DisplayKind display, const LaunchOptions& options,
+                                          std::function<void(pc::Pc&)> on_disk_key,
+                                          std::string& error) {
+    switch (display) {
+    case DisplayKind::Terminal: {
+        TerminalOptions terminal;
+        terminal.gfx = options.gfx;
+        terminal.on_disk_key = std::move(on_disk_key);
+        return open_terminal_console(terminal, error);
+    }
+    case DisplayKind::Window: {
+        WindowOptions window;
+        window.on_disk_key = std::move(on_disk_key);
+        return open_window_console(window, error);
+    }
+    case DisplayKind::None:
+    case DisplayKind::Auto: break;
+    }
     return nullptr;
 }
 
