@@ -54,6 +54,7 @@ void ListBox::draw() {
 ListBox::Outcome ListBox::handle(uint16_t key) {
     int n = int(entries_.size());
     int page = rows();
+    key = canonical_key(key);
     switch (key) {
     case pc::key::kEsc: return Outcome::Escape;
     case pc::key::kEnter: return n > 0 ? Outcome::Chosen : Outcome::Continue;

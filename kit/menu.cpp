@@ -167,7 +167,7 @@ MenuResult Menu::run() {
     draw_all();
     for (;;) {
         kit_.set_help_category(items_[size_t(current_)].help_category);
-        uint16_t key = kit_.get_key();
+        uint16_t key = canonical_key(kit_.get_key());
         std::optional<int> chosen;
         switch (key) {
         case pc::key::kEsc: result.error = KitError::Escape; break;

@@ -29,6 +29,20 @@ enum class AdapterClass : uint8_t {
     VgaColour = 11,
 };
 
+// The key as the kit's lists and menus compare it: any key giving carriage return is
+// Enter (1C0Dh), any giving Esc is Esc (011Bh), and the grey cursor keys of an enhanced
+// keyboard (character E0h) are the keypad's (character 0).
+constexpr uint16_t canonical_key(uint16_t code) {
+    uint8_t ch = uint8_t(code);
+    if (ch == 0x0D)
+        return 0x1C0D;
+    if (ch == 0x1B)
+        return 0x011B;
+    if (ch == 0xE0 && (code >> 8) != 0)
+        return uint16_t(code & 0xFF00);
+    return code;
+}
+
 // A position on the screen or in a window: row first, both counted from 0.
 struct CursorPos {
     int row = 0;

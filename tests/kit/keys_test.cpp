@@ -58,6 +58,17 @@ TEST_F(KeysTest, TheHelpHandlerTakesTheHelpKeyAndReadingGoesOn) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST(CanonicalKey, OtherEncodingsOfEnterEscAndTheGreyArrowsReadAsTheUsualOnes) {
+    struct Case {
+        uint16_t in, out;
+    };
+    for (Case c :
+         {Case{0xE00D, pc::key::kEnter}, Case{0x1C0D, pc::key::kEnter}, Case{0x011B, pc::key::kEsc},
+          Case{0x48E0, pc::key::kUp}, Case{0x50E0, pc::key::kDown},
+          Case{0x1C0A, pc::key::kCtrlEnter}, Case{0x00E0, 0x00E0}, Case{0x1E61, 0x1E61}})
+        EXPECT_EQ(canonical_key(c.in), c.out) << std::hex << c.in;
+}
+
 TEST_F(KeysTest, HelpCategoryStackGivesBackWhatWasSaved) {
     kit_->set_help_category(12);
     kit_->push_help_category();

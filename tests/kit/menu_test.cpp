@@ -254,6 +254,15 @@ TEST_F(PlainMenuTest, OrderedMovementWrapsAndIgnoresTheOtherArrows) {
     EXPECT_EQ(run_keys(MenuMovement::Vertical, {kUp}), 3);
 }
 
+TEST_F(PlainMenuTest, GreyArrowsAndKeypadEnterWorkLikeTheOthers) {
+    type({0x50E0 /* grey Down */, 0xE00D /* keypad Enter */});
+    Menu menu(*kit_, 2);
+    menu.add({0, 0, "Save", 'S', 1});
+    menu.add({1, 0, "Quit", 'Q', 2});
+    menu.end({1, MenuMovement::Vertical, 0, 0, 0x17, 0x1E, 0x18, 0x70});
+    EXPECT_EQ(menu.run().tag, 2);
+}
+
 TEST_F(PlainMenuTest, HotKeyChoosesItsItem) {
     type({pc::key::kF10});
     Menu menu(*kit_, 2);
