@@ -1,7 +1,18 @@
 #pragma once
 
-// The text-mode UI kit: screen, cursor, windows, printing, keyboard, speaker, menus
-// (kit/menu.h) and the error box, drawn into one PC's text screen.
+// The text-mode UI kit, drawn into one PC's text screen (B800h) and reading its keyboard.
+//
+//   kit/kit.h        Kit: screen save/restore, cursor, windows, printing, keys, beep, error box
+//   kit/window.h     BorderStyle, WindowSpec, WindowId, TitleAlign, BorderEdge, ctl:: codes
+//   kit/menu.h       Menu: begin with a count, add items, end with the look, run
+//   kit/pick_list.h  pick_file, pick_string, ask_char
+//   kit/types.h      KitError, AdapterClass, CursorPos, canonical_key
+//
+//     kit::Kit kit(pc);
+//     auto id = kit.open_window({10, 5, 20, 75, kit::BorderStyle::Single, 0x3F, 0x31});
+//     kit.set_shadow(true, 0x08);
+//     kit.printf("Copying %s to %s\n", name, dir);
+//     kit.close_window();
 
 #include "kit/menu.h"
 #include "kit/pick_list.h"
