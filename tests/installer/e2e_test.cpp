@@ -260,3 +260,41 @@ TEST(InstallBinary, StatusOfShortRuns) {
 
 } // namespace
 } // namespace installer::testing
+
+#if defined(VORLINDE_DEMO_DISKS) && defined(VORLINDE_DEMO_DRIVE)
+namespace installer::testing {
+namespace {
+
+// The demo distribution installs every file of the demo drive, byte for byte.
+TEST(InstallBinary, DemoDisksInstallTheDemoDrive) {
+    fs::path disks = VORLINDE_DEMO_DISKS, drive = VORLINDE_DEMO_DRIVE;
+    TempDir c, work;
+    fs::path w = work.path();
+    Finished run = run_binary(
+        disks / "DISK1",
+        {"--drive", "A=" + (disks / "DISK1").string(), "--drive", "A=" + (disks / "DISK2").string(),
+         "--drive", "C=" + c.path().string(), "--cwd-file", (w / "cwd").string()},
+        "key Enter\ndisk A\nkey Enter\nscreen " + (w / "end.txt").string() + "\nkey Enter\n", w);
+    SCOPED_TRACE("stdout: " + run.stdout_text + "\nstderr: " + run.stderr_text);
+    EXPECT_EQ(run.status, 0);
+    Dump end = dump(w / "end.txt");
+    ASSERT_TRUE(end.complete()) << end.text;
+    EXPECT_EQ(end.row(10, 34, 13), " Vorlinde-PC ") << end.text;
+    EXPECT_NE(end.text.find("Installation complete."), std::string::npos) << end.text;
+    EXPECT_EQ(end.text.find("Error"), std::string::npos) << end.text;
+
+    fs::path installed = c.path() / "VORLINDE";
+    ASSERT_EQ(tree(installed), tree(drive));
+    for (const std::string& name : tree(drive)) {
+        if (name.back() == '/')
+            continue;
+        EXPECT_EQ(read_file(installed / name), read_file(drive / name)) << name;
+    }
+    std::string cwd = read_file(w / "cwd");
+    ASSERT_FALSE(cwd.empty());
+    EXPECT_EQ(fs::canonical(cwd.substr(0, cwd.size() - 1)), fs::canonical(installed));
+}
+
+} // namespace
+} // namespace installer::testing
+#endif
