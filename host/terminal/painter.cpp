@@ -3,6 +3,8 @@
 #include "host/terminal/ansi_renderer.h"
 #include "pc/vga/vga.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace host::terminal {
@@ -40,13 +42,48 @@ std::string Painter::paint_text(const pc::Vga& vga, TermSize size) {
 }
 
 std::string Painter::paint_graphics(const pc::Vga& vga, TermSize size) {
-    (void)vga;
-    (void)size;
-    return {};
+    vga.render(pixels_);
+    if (graphics_ == GraphicsKind::Blocks) {
+        picture_to_blocks(pixels_, size, cell_, next_);
+        bool have_previous = showing_ == Showing::Cells && !shown_text_;
+        std::string out;
+        if (!have_previous)
+            out = clear_image();
+        out += render_frame(have_previous ? &shown_ : nullptr, next_, size, depth_);
+        std::swap(shown_, next_);
+        showing_ = Showing::Cells;
+        shown_text_ = false;
+        return out;
+    }
+
+    std::string out = "\x1b[?2026h";
+    if (showing_ != Showing::Image)
+        out += "\x1b[0m\x1b[2J\x1b[?25l";
+    // Sixel images move the cursor below them: keep a row spare so nothing scrolls.
+    bool sixel = graphics_ == GraphicsKind::Sixel;
+    Placement p = fit_four_by_three(size, cell_, sixel ? 1 : 0);
+    char move[32];
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", p.top + 1, p.left + 1);
+    out += move;
+    if (sixel) {
+        // At most the picture's own width: more pixels would add bytes, not detail.
+        int width_px = std::min(p.columns * cell_.width_px, std::max(pixels_.width, 1));
+        int height_px = width_px * 3 / 4;
+        out += sixel_image(pixels_, width_px, height_px);
+    } else {
+        out += kitty_image(pixels_, p.columns, p.rows, 1);
+        kitty_image_shown_ = true;
+    }
+    out += "\x1b[?2026l";
+    showing_ = Showing::Image;
+    return out;
 }
 
-std::string Painter::clear_image() const {
-    return {};
+std::string Painter::clear_image() {
+    if (!kitty_image_shown_)
+        return {};
+    kitty_image_shown_ = false;
+    return kKittyDeleteAll;
 }
 
 } // namespace host::terminal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/terminal/cell_grid.h"
+#include "host/terminal/graphics.h"
 #include "pc/display.h"
 
 #include <cstdint>
@@ -15,12 +16,6 @@ namespace host::terminal {
 // How a graphics mode's picture reaches the terminal.
 enum class GraphicsKind { Blocks, Kitty, Sixel };
 
-// The terminal's cell size in pixels, when the terminal reports it (0 when unknown).
-struct CellPixels {
-    int width = 0;
-    int height = 0;
-};
-
 // Turns the video card's display into the bytes that bring the terminal up to date,
 // remembering what the terminal shows so that only changes are sent. Knows nothing of
 // the tty itself, so tests and benchmarks run it on its own.
@@ -34,7 +29,8 @@ public:
 
     ColourDepth depth() const { return depth_; }
     GraphicsKind graphics() const { return graphics_; }
-    void set_cell_pixels(CellPixels cell) { cell_pixels_ = cell; }
+    // The terminal's cell size in pixels, when it is known (1:2 is assumed otherwise).
+    void set_cell_shape(CellShape cell) { cell_ = cell; }
 
 private:
     enum class Showing { Unknown, TooSmall, Cells, Image };
@@ -42,11 +38,12 @@ private:
     std::string paint_text(const pc::Vga& vga, TermSize size);
     std::string paint_graphics(const pc::Vga& vga, TermSize size);
     // Bytes that remove a picture drawn as an image, before cells are drawn again.
-    std::string clear_image() const;
+    std::string clear_image();
 
     ColourDepth depth_;
     GraphicsKind graphics_;
-    CellPixels cell_pixels_;
+    CellShape cell_;
+    bool kitty_image_shown_ = false;
     Showing showing_ = Showing::Unknown;
     TermSize shown_size_;
     bool shown_text_ = true; // what the cells or image on screen came from

@@ -1,5 +1,6 @@
 #include "host/terminal/probe.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace host::terminal {
@@ -37,6 +38,15 @@ ProbeResult read_probe_answers(const std::vector<InputEvent>& events) {
         const std::string& r = e.reply;
         if (r.starts_with("\x1b_G") && r.find(";OK") != std::string::npos)
             result.kitty = true;
+        if (r.starts_with("\x1b[6;") && r.ends_with("t")) {
+            // CSI 6 ; height ; width t
+            int h = 0, w = 0;
+            if (std::sscanf(r.c_str() + 4, "%d;%dt", &h, &w) == 2 && h > 0 && w > 0 && h < 1000 &&
+                w < 1000) {
+                result.cell_height_px = h;
+                result.cell_width_px = w;
+            }
+        }
         if (r.starts_with("\x1b[?") && r.ends_with("c")) {
             result.done = true;
             if (has_parameter(r, 4))

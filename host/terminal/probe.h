@@ -10,9 +10,10 @@
 
 namespace host::terminal {
 
-// The query sent at start: a kitty graphics query, then the device attributes, which
-// every terminal answers and so marks the end of the answers.
+// The query sent at start: a kitty graphics query, the cell size in pixels, then the
+// device attributes, which every terminal answers and so mark the end of the answers.
 inline constexpr std::string_view kProbeQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+                                                "\x1b[16t"
                                                 "\x1b[c";
 
 // What the answers so far say. `done` once the device attributes have come.
@@ -20,6 +21,8 @@ struct ProbeResult {
     bool done = false;
     bool kitty = false;
     bool sixel = false;
+    int cell_width_px = 0; // 0 when the terminal did not say
+    int cell_height_px = 0;
 };
 
 // Reads the terminal's answers among the events (keys typed meanwhile are left alone).

@@ -201,7 +201,15 @@ std::unique_ptr<TerminalConsole> open_terminal_console(const TerminalOptions& op
                                           ? terminal::choose_graphics(probe, inside_tmux)
                                           : forced_graphics(options.gfx);
     terminal::ColourDepth depth = terminal::choose_depth(std::getenv("COLORTERM"), probe.kitty);
+    terminal::CellShape cell;
+    auto [cell_w, cell_h] = tty->cell_pixels();
+    if (probe.cell_width_px > 0) {
+        cell = {probe.cell_width_px, probe.cell_height_px};
+    } else if (cell_w > 0 && cell_h > 0) {
+        cell = {cell_w, cell_h};
+    }
     auto console = std::make_unique<TerminalConsole>(std::move(tty), options, depth, graphics);
+    console->set_cell_shape(cell);
     console->keep_events(std::move(events));
     return console;
 }

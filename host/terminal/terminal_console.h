@@ -37,6 +37,7 @@ public:
 
     terminal::GraphicsKind graphics() const { return painter_.graphics(); }
     terminal::ColourDepth depth() const { return painter_.depth(); }
+    void set_cell_shape(terminal::CellShape cell) { painter_.set_cell_shape(cell); }
     // Keys read before the console was first idle (during the probe) are kept for the PC.
     void keep_events(std::vector<terminal::InputEvent> events);
 

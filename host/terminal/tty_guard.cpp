@@ -170,6 +170,13 @@ TermSize TtyGuard::size() const {
     return TermSize{ws.ws_col, ws.ws_row};
 }
 
+std::pair<int, int> TtyGuard::cell_pixels() const {
+    winsize ws{};
+    if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        return {0, 0};
+    return {ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
+}
+
 bool TtyGuard::take_resized() {
     if (!g_tty.resized)
         return false;

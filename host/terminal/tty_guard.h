@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace host::terminal {
 
@@ -34,6 +35,8 @@ public:
     void write_all(std::string_view bytes) const;
     // The terminal's size as it is now.
     TermSize size() const;
+    // The cell size in pixels, when the terminal reports its pixel size (else 0 by 0).
+    std::pair<int, int> cell_pixels() const;
     // True once after the terminal's size changed.
     bool take_resized();
     // True once after the process came back from a suspension (the screen needs redrawing).

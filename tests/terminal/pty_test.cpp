@@ -1,5 +1,7 @@
 #include "tests/terminal/pty_session.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -162,6 +164,30 @@ TEST(TerminalPty, DiskKeyCallsTheLauncher) {
     ASSERT_TRUE(pty.wait_exit());
     std::string got = read_log(log);
     EXPECT_NE(got.find("disk\n2C7A\n"), std::string::npos) << got;
+    ::unlink(log.c_str());
+}
+
+TEST(TerminalPty, GraphicsModeAsBlocksAndBackToText) {
+    std::string log = log_path("graphics");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "graphics", log, "blocks"}, 25, 80,
+                   {"COLORTERM=truecolor"});
+    ASSERT_TRUE(pty.wait_until(shows_title));
+    pty.send(" ");
+    // Bar 0 (black) then bar 1 (blue) from the left of the centred 67 columns.
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) {
+        VtCell c = s.cell(5, 6 + 5);
+        return c.ch == U'\u2580' && c.fg.kind == VtColour::Kind::Rgb && c.fg.rgb.b == 0xAA &&
+               c.fg.rgb.r == 0;
+    })) << pty.screen().text(5, 0, 80);
+    pty.send(" ");
+    ASSERT_TRUE(
+        pty.wait_until([](const VtScreen& s) { return s.text(0, 0, 12) == "Back in text"; }));
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            ASSERT_NE(uint32_t(pty.screen().cell(r, c).ch), 0x2580u) << r << "," << c;
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    expect_terminal_given_back(pty);
     ::unlink(log.c_str());
 }
 

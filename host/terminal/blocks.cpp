@@ -1,0 +1,145 @@
+#include "host/terminal/graphics.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace host::terminal {
+
+namespace {
+
+constexpr std::array<pc::Rgb, 16> kStandardColours{{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// The source span [begin, end) that output position i of n covers in a source of size s.
+struct Span {
+    int begin, end;
+};
+std::vector<Span> spans(int n, int s) {
+    std::vector<Span> out(size_t(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        int b = int(int64_t(i) * s / n);
+        int e = int(int64_t(i + 1) * s / n);
+        out[size_t(i)] = {b, std::max(e, b + 1)};
+    }
+    return out;
+}
+
+} // namespace
+
+Placement fit_four_by_three(TermSize size, CellShape cell, int spare_rows) {
+    int rows_avail = std::max(1, size.rows - spare_rows);
+    int64_t area_w = int64_t(size.columns) * cell.width_px;
+    int64_t area_h = int64_t(rows_avail) * cell.height_px;
+    // Width in pixels of the largest 4:3 rectangle.
+    int64_t w = std::min(area_w, area_h * 4 / 3);
+    int64_t h = w * 3 / 4;
+    Placement p;
+    p.columns =
+        std::max(1, int(std::min<int64_t>(size.columns, (w + cell.width_px / 2) / cell.width_px)));
+    p.rows =
+        std::max(1, int(std::min<int64_t>(rows_avail, (h + cell.height_px / 2) / cell.height_px)));
+    p.top = (rows_avail - p.rows) / 2;
+    p.left = (size.columns - p.columns) / 2;
+    return p;
+}
+
+uint8_t nearest_pc_colour(pc::Rgb c) {
+    int best = 0;
+    int best_d = 1 << 30;
+    for (int i = 0; i < 16; ++i) {
+        int dr = int(c.r) - kStandardColours[i].r;
+        int dg = int(c.g) - kStandardColours[i].g;
+        int db = int(c.b) - kStandardColours[i].b;
+        int d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+        if (d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return uint8_t(best);
+}
+
+void picture_to_blocks(const pc::PixelFrame& frame, TermSize size, CellShape cell, CellGrid& grid) {
+    // Half a cell is one picture pixel high.
+    CellShape half{cell.width_px, std::max(1, cell.height_px / 2)};
+    Placement p = fit_four_by_three({size.columns, size.rows * 2}, half);
+    int rows = (p.rows + 1) / 2;
+    if (grid.columns != p.columns || grid.rows != rows)
+        grid.resize(p.columns, rows);
+    grid.cursor_visible = false;
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.rgba.size() < size_t(frame.width) * size_t(frame.height) * 4)
+        return;
+
+    std::vector<Span> xs = spans(p.columns, frame.width);
+    std::vector<Span> ys = spans(rows * 2, frame.height);
+    // Column sums of one output row's source lines, then averaged over each span.
+    std::vector<uint32_t> sums(size_t(frame.width) * 3);
+    std::vector<pc::Rgb> line(size_t(p.columns));
+    std::vector<pc::Rgb> upper(size_t(p.columns));
+    uint8_t last_index = 0;
+    pc::Rgb last_rgb{1, 2, 3};
+    auto index_of = [&](pc::Rgb c) {
+        if (!(c == last_rgb)) {
+            last_rgb = c;
+            last_index = nearest_pc_colour(c);
+        }
+        return last_index;
+    };
+    for (int y = 0; y < rows * 2; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const Span sy = ys[size_t(y)];
+        for (int sy_i = sy.begin; sy_i < sy.end; ++sy_i) {
+            const uint8_t* src = &frame.rgba[size_t(sy_i) * size_t(frame.width) * 4];
+            for (int x = 0; x < frame.width; ++x) {
+                sums[size_t(x) * 3] += src[x * 4];
+                sums[size_t(x) * 3 + 1] += src[x * 4 + 1];
+                sums[size_t(x) * 3 + 2] += src[x * 4 + 2];
+            }
+        }
+        for (int x = 0; x < p.columns; ++x) {
+            const Span sx = xs[size_t(x)];
+            uint32_t r = 0, g = 0, b = 0;
+            for (int i = sx.begin; i < sx.end; ++i) {
+                r += sums[size_t(i) * 3];
+                g += sums[size_t(i) * 3 + 1];
+                b += sums[size_t(i) * 3 + 2];
+            }
+            uint32_t n = uint32_t((sx.end - sx.begin) * (sy.end - sy.begin));
+            line[size_t(x)] = {uint8_t((r + n / 2) / n), uint8_t((g + n / 2) / n),
+                               uint8_t((b + n / 2) / n)};
+        }
+        if (y % 2 == 0) {
+            upper.swap(line);
+            continue;
+        }
+        for (int x = 0; x < p.columns; ++x) {
+            Cell& c = grid.at(y / 2, x);
+            c.ch = U'\u2580';
+            c.fg = upper[size_t(x)];
+            c.bg = line[size_t(x)];
+            c.fg_index = index_of(c.fg);
+            c.bg_index = index_of(c.bg);
+            c.blink = false;
+        }
+    }
+}
+
+} // namespace host::terminal

@@ -1,0 +1,382 @@
+#include "host/terminal/graphics.h"
+#include "host/terminal/painter.h"
+#include "pc/pc.h"
+#include "pc/vga/vga.h"
+#include "tests/terminal/vterm_screen.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace host::terminal {
+namespace {
+
+using test::VtColour;
+using test::VtScreen;
+
+constexpr std::array<pc::Rgb, 16> kColours{{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// 16 vertical bars of 40 pixels; the lower half has them in reverse order.
+int bar_colour(int x, int y, int height) {
+    int bar = x / 40;
+    return y < height / 2 ? bar : 15 - bar;
+}
+
+pc::PixelFrame bars_frame(int width, int height) {
+    pc::PixelFrame f;
+    f.width = width;
+    f.height = height;
+    f.rgba.resize(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            pc::Rgb c = kColours[size_t(bar_colour(x, y, height))];
+            uint8_t* p = &f.rgba[(size_t(y) * width + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
+        }
+    return f;
+}
+
+// A PC in mode 12h with the same bars, written through the map mask as a program would.
+class GraphicsPc : public ::testing::Test {
+protected:
+    GraphicsPc() : pc_(config()) {}
+    static pc::PcConfig config() {
+        pc::PcConfig c;
+        c.time = pc::TimeMode::Machine;
+        return c;
+    }
+    void set_mode(uint8_t mode) {
+        pc::Regs r;
+        r.ax = mode;
+        pc_.int10(r);
+    }
+    void draw_bars() {
+        set_mode(0x12);
+        for (int colour = 0; colour < 16; ++colour) {
+            pc_.out16(0x3C4, uint16_t(0x02 | (colour << 8)));
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; x += 8)
+                    if (bar_colour(x, y, 480) == colour)
+                        pc_.memory().write8(0xA0000 + uint32_t(y * 80 + x / 8), 0xFF);
+        }
+        pc_.out16(0x3C4, 0x0F02);
+    }
+    pc::Pc pc_;
+};
+
+TEST_F(GraphicsPc, BlocksShowTheBarsInTheRightCells) {
+    draw_bars();
+    for (ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Ansi16}) {
+        Painter painter(depth, GraphicsKind::Blocks);
+        VtScreen vt(25, 80);
+        vt.feed(painter.paint(pc_.vga(), {80, 25}, false));
+        // 4:3 in 80x25 cells of 1:2 is 67 columns by 25 rows (50 half-block rows), centred.
+        const int columns = 67, left = 6;
+        EXPECT_EQ(vt.cell(10, left - 1).ch, 0u) << "left margin";
+        EXPECT_EQ(vt.cell(10, left + columns).ch, 0u) << "right margin";
+        for (int row : {0, 5, 12, 13, 24}) {
+            for (int x = 0; x < columns; ++x) {
+                int x0 = x * 640 / columns, x1 = (x + 1) * 640 / columns - 1;
+                if (x0 / 40 != x1 / 40)
+                    continue; // a cell across two bars is a blend
+                int y_upper = (2 * row) * 480 / 50, y_lower = (2 * row + 1) * 480 / 50;
+                int upper = bar_colour(x0, y_upper, 480), lower = bar_colour(x0, y_lower, 480);
+                if (bar_colour(x0, ((2 * row + 1) * 480 - 1) / 50, 480) != upper ||
+                    bar_colour(x0, ((2 * row + 2) * 480 - 1) / 50, 480) != lower)
+                    continue; // a half-block across the middle line is a blend
+                test::VtCell c = vt.cell(row, left + x);
+                std::string where = "row " + std::to_string(row) + " column " + std::to_string(x);
+                EXPECT_EQ(uint32_t(c.ch), 0x2580u) << where;
+                if (depth == ColourDepth::TrueColour) {
+                    ASSERT_EQ(c.fg.kind, VtColour::Kind::Rgb) << where;
+                    EXPECT_TRUE(c.fg.rgb == pc_.vga().colour(uint8_t(upper))) << where;
+                    EXPECT_TRUE(c.bg.rgb == pc_.vga().colour(uint8_t(lower))) << where;
+                } else {
+                    ASSERT_EQ(c.fg.kind, VtColour::Kind::Indexed) << where;
+                    EXPECT_EQ(c.fg.index, ansi_colour(uint8_t(upper))) << where;
+                    EXPECT_EQ(c.bg.index, ansi_colour(uint8_t(lower))) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(GraphicsPc, ReturnToTextLeavesNoMarks) {
+    for (GraphicsKind kind : {GraphicsKind::Blocks, GraphicsKind::Sixel, GraphicsKind::Kitty}) {
+        set_mode(0x03);
+        Painter painter(ColourDepth::TrueColour, kind);
+        VtScreen vt(31, 100);
+        vt.feed(painter.paint(pc_.vga(), {100, 31}, false));
+        draw_bars();
+        std::string graphics = painter.paint(pc_.vga(), {100, 31}, false);
+        EXPECT_FALSE(graphics.empty());
+        vt.feed(graphics);
+        set_mode(0x03);
+        pc_.memory().write8(0xB8000, 'T');
+        std::string text = painter.paint(pc_.vga(), {100, 31}, false);
+        vt.feed(text);
+        if (kind == GraphicsKind::Kitty) {
+            EXPECT_NE(text.find(kKittyDeleteAll), std::string::npos) << "kitty image not removed";
+        }
+        EXPECT_NE(text.find("\x1b[2J"), std::string::npos) << "screen not cleared";
+        EXPECT_EQ(vt.cell(3, 10).ch, U'T');
+        for (int r = 0; r < 31; ++r)
+            for (int c = 0; c < 100; ++c) {
+                bool inside = r >= 3 && r < 28 && c >= 10 && c < 90;
+                char32_t ch = vt.cell(r, c).ch;
+                if (!inside) {
+                    EXPECT_EQ(ch, 0u) << "mark at " << r << "," << c << " after " << int(kind);
+                } else {
+                    EXPECT_NE(uint32_t(ch), 0x2580u) << "block left at " << r << "," << c;
+                }
+            }
+    }
+}
+
+// --- kitty ---
+
+std::string base64_decode(std::string_view in) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : in) {
+        int v = value(c);
+        if (v < 0)
+            continue;
+        acc = acc << 6 | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((acc >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+TEST(KittyImage, ChunksCarryTheCompressedPicture) {
+    pc::PixelFrame f = bars_frame(640, 350);
+    std::string out = kitty_image(f, 60, 23, 1);
+    EXPECT_LT(out.size(), 50'000u);
+    std::string payload;
+    std::string first_keys;
+    size_t at = 0;
+    int chunks = 0;
+    bool last_seen = false;
+    while (at < out.size()) {
+        ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << "chunk " << chunks << " at " << at;
+        size_t semi = out.find(';', at);
+        size_t end = out.find("\x1b\\", at);
+        ASSERT_NE(semi, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        ASSERT_LT(semi, end);
+        std::string keys = out.substr(at + 3, semi - at - 3);
+        std::string data = out.substr(semi + 1, end - semi - 1);
+        EXPECT_LE(data.size(), 4096u);
+        if (chunks == 0)
+            first_keys = keys;
+        ASSERT_FALSE(last_seen) << "data after the last chunk";
+        if (keys.find("m=0") != std::string::npos)
+            last_seen = true;
+        else
+            EXPECT_NE(keys.find("m=1"), std::string::npos) << keys;
+        payload += data;
+        at = end + 2;
+        ++chunks;
+    }
+    EXPECT_TRUE(last_seen);
+    for (const char* key : {"a=T", "f=24", "o=z", "s=640", "v=350", "c=60", "r=23", "i=1"})
+        EXPECT_NE(first_keys.find(key), std::string::npos) << key << " missing in " << first_keys;
+
+    std::string packed = base64_decode(payload);
+    std::vector<uint8_t> rgb(640 * 350 * 3 + 16);
+    uLongf size = rgb.size();
+    ASSERT_EQ(
+        uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
+        Z_OK);
+    ASSERT_EQ(size, 640u * 350 * 3);
+    for (int y = 0; y < 350; y += 7)
+        for (int x = 0; x < 640; x += 3) {
+            const uint8_t* p = &rgb[(size_t(y) * 640 + x) * 3];
+            pc::Rgb want = kColours[size_t(bar_colour(x, y, 350))];
+            pc::Rgb got{p[0], p[1], p[2]};
+            ASSERT_TRUE(got == want) << "pixel " << x << "," << y;
+        }
+}
+
+// --- sixel ---
+
+// A small independent sixel reader: colour registers in percent, '#' select, '!' repeat,
+// '$' carriage return, '-' next band. Enough for what we send.
+struct SixelPicture {
+    int width = 0, height = 0;
+    std::vector<int> pixels; // register numbers, -1 unset
+    std::vector<pc::Rgb> registers_percent{256};
+    bool ok = false;
+};
+
+SixelPicture read_sixel(const std::string& s) {
+    SixelPicture p;
+    size_t q = s.find('q');
+    if (s.compare(0, 2, "\x1bP") != 0 || q == std::string::npos)
+        return p;
+    size_t i = q + 1;
+    auto number = [&]() {
+        int v = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            v = v * 10 + (s[i++] - '0');
+        return v;
+    };
+    if (s[i] != '"')
+        return p;
+    ++i;
+    int pan = number();
+    ++i;
+    int pad = number();
+    ++i;
+    p.width = number();
+    ++i;
+    p.height = number();
+    if (pan != 1 || pad != 1)
+        return p;
+    p.pixels.assign(size_t(p.width) * p.height, -1);
+    int x = 0, band = 0, colour = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '\x1b')
+            break;
+        if (c == '#') {
+            ++i;
+            colour = number();
+            if (i < s.size() && s[i] == ';') {
+                ++i;
+                int kind = number();
+                ++i;
+                int r = number();
+                ++i;
+                int g = number();
+                ++i;
+                int b = number();
+                if (kind != 2)
+                    return p;
+                p.registers_percent[size_t(colour)] = {uint8_t(r), uint8_t(g), uint8_t(b)};
+            }
+            continue;
+        }
+        int repeat = 1;
+        if (c == '!') {
+            ++i;
+            repeat = number();
+            c = s[i];
+        }
+        ++i;
+        if (c == '$') {
+            x = 0;
+        } else if (c == '-') {
+            x = 0;
+            band += 6;
+        } else if (c >= 63 && c <= 126) {
+            int bits = c - 63;
+            for (int n = 0; n < repeat; ++n, ++x)
+                for (int k = 0; k < 6; ++k)
+                    if ((bits >> k) & 1) {
+                        if (x >= p.width || band + k >= p.height)
+                            return p;
+                        p.pixels[size_t(band + k) * p.width + x] = colour;
+                    }
+        } else {
+            return p;
+        }
+    }
+    p.ok = s.size() >= 2 && s.compare(s.size() - 2, 2, "\x1b\\") == 0;
+    return p;
+}
+
+int percent(uint8_t v) {
+    return int(std::lround(v * 100.0 / 255.0));
+}
+
+TEST(SixelImage, EncodesEveryPixelWithItsColour) {
+    pc::PixelFrame f = bars_frame(640, 350);
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{640, 480}, Size{512, 384}, Size{101, 77}}) {
+        std::string out = sixel_image(f, size.w, size.h);
+        EXPECT_LT(out.size(), 50'000u);
+        SixelPicture p = read_sixel(out);
+        ASSERT_TRUE(p.ok) << size.w << "x" << size.h;
+        ASSERT_EQ(p.width, size.w);
+        ASSERT_EQ(p.height, size.h);
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                int reg = p.pixels[size_t(y) * size.w + x];
+                ASSERT_GE(reg, 0) << "pixel " << x << "," << y << " unset";
+                // Nearest source pixel, computed here independently.
+                int sx = x * 640 / size.w, sy = y * 350 / size.h;
+                pc::Rgb want = kColours[size_t(bar_colour(sx, sy, 350))];
+                pc::Rgb got = p.registers_percent[size_t(reg)];
+                ASSERT_TRUE(got.r == percent(want.r) && got.g == percent(want.g) &&
+                            got.b == percent(want.b))
+                    << "pixel " << x << "," << y << " in " << size.w << "x" << size.h;
+            }
+    }
+}
+
+TEST(FitFourByThree, LargestCentredAreaOfThePictureShape) {
+    struct Case {
+        TermSize size;
+        CellShape cell;
+        int spare;
+        Placement want;
+    };
+    const Case cases[] = {
+        {{80, 25}, {8, 16}, 0, {0, 6, 67, 25}},     {{80, 25}, {8, 16}, 1, {0, 8, 64, 24}},
+        {{200, 50}, {10, 20}, 0, {0, 33, 133, 50}}, {{80, 60}, {8, 16}, 0, {15, 0, 80, 30}},
+        {{80, 25}, {9, 20}, 0, {0, 3, 74, 25}},
+    };
+    for (const Case& c : cases) {
+        Placement p = fit_four_by_three(c.size, c.cell, c.spare);
+        EXPECT_TRUE(p.top == c.want.top && p.left == c.want.left && p.columns == c.want.columns &&
+                    p.rows == c.want.rows)
+            << c.size.columns << "x" << c.size.rows << " cell " << c.cell.width_px << "x"
+            << c.cell.height_px << ": got " << p.top << "," << p.left << " " << p.columns << "x"
+            << p.rows;
+    }
+}
+
+} // namespace
+} // namespace host::terminal
