@@ -72,7 +72,7 @@ void VideoBios::load_registers(const bios::ModeParams& p) {
     for (uint8_t i = 0; i < p.crtc.size(); ++i)
         out_index(crtc, i, p.crtc[i]);
 
-    in(uint16_t(crtc + 6)); // the attribute flip-flop to index
+    vga_.reset_attribute_flip_flop();
     for (uint8_t i = 0; i < p.attr.size(); ++i) {
         out(0x3C0, i);
         out(0x3C0, p.attr[i]);

@@ -7,17 +7,17 @@
 namespace pc {
 
 void VideoBios::write_attribute(uint8_t index, uint8_t value) {
-    in(uint16_t(crtc_port() + 6)); // flip-flop to index
+    vga_.reset_attribute_flip_flop();
     out(0x3C0, index);
     out(0x3C0, value);
     out(0x3C0, 0x20); // the palette back to the display
 }
 
 uint8_t VideoBios::read_attribute(uint8_t index) {
-    in(uint16_t(crtc_port() + 6));
+    vga_.reset_attribute_flip_flop();
     out(0x3C0, index);
     uint8_t value = in(0x3C1);
-    in(uint16_t(crtc_port() + 6));
+    vga_.reset_attribute_flip_flop();
     out(0x3C0, 0x20);
     return value;
 }

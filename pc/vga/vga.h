@@ -52,6 +52,10 @@ public:
     // The four latches, plane 0 in the low byte.
     uint32_t latches() const { return latch_; }
 
+    // What the BIOS's own read of input status does before it programs the attribute
+    // controller: the flip-flop to index, with no machine time spent (it is no busy wait).
+    void reset_attribute_flip_flop() { regs_.attr.flip_flop_data = false; }
+
     // CRTC registers, for the BIOS.
     uint8_t crtc(uint8_t index) const;
     void set_crtc(uint8_t index, uint8_t value);

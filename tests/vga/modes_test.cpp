@@ -174,3 +174,14 @@ TEST(Modes, ColourSelectAndDacReachThePicture) {
     m.vga.render(f);
     EXPECT_EQ(pixel(f, 0, 0), (pc::Rgb{40, 81, 121})) << "6-bit values widened (v<<2)|(v>>4)";
 }
+
+TEST(Modes, BiosCallsSpendNoMachineTime) {
+    // Scripts count machine time exactly; only the program's own waits move it.
+    Machine m;
+    EXPECT_EQ(m.clock.now_us(), 0u);
+    m.int10(0x0012);
+    m.int10(0x1000, 0x0102);
+    m.int10(0x1007, 0x0002);
+    m.int10(0x0003);
+    EXPECT_EQ(m.clock.now_us(), 0u);
+}
