@@ -206,6 +206,17 @@ TEST_F(FilePickTest, ADirectoryThatVanishedIsError26WhenChosen) {
     EXPECT_EQ(kit_->open_window_count(), 0);
 }
 
+TEST_F(FilePickTest, APathTooLongForTheBorderKeepsItsEnd) {
+    FilePickRequest r = picture_request();
+    r.window.right = 25; // 14 interior columns
+    r.specification = "\\picture\\nature\\*.*";
+    std::string title;
+    feeder_.on_key_wait = [&] { title = text(10, 11, 14); };
+    type({kEsc});
+    pick_file(*kit_, r);
+    EXPECT_EQ(title, " ...RE\\NATURE ");
+}
+
 TEST_F(FilePickTest, LetterJumpsToTheNextEntryStartingWithIt) {
     type({0x326D /* m */, kEnter});
     EXPECT_EQ(pick_file(*kit_, picture_request()), "C:\\PICTURE\\MOON.LBM");
