@@ -90,7 +90,7 @@ struct Finished {
     std::string stdout_text, stderr_text;
 };
 
-std::string quoted(const std::string& s) {
+std::string shell_quoted(const std::string& s) {
     std::string out = "'";
     for (char c : s)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -101,12 +101,13 @@ std::string quoted(const std::string& s) {
 Finished run_binary(const fs::path& cwd, const std::vector<std::string>& options,
                     const std::string& session, const fs::path& work) {
     write_file(work / "session.txt", session);
-    std::string command = "cd " + quoted(cwd.string()) + " && " + quoted(VORLINDE_INSTALL_BINARY) +
-                          " --display=none --script " + quoted((work / "session.txt").string());
+    std::string command = "cd " + shell_quoted(cwd.string()) + " && " +
+                          shell_quoted(VORLINDE_INSTALL_BINARY) + " --display=none --script " +
+                          shell_quoted((work / "session.txt").string());
     for (const auto& o : options)
-        command += " " + quoted(o);
-    command +=
-        " >" + quoted((work / "stdout").string()) + " 2>" + quoted((work / "stderr").string());
+        command += " " + shell_quoted(o);
+    command += " >" + shell_quoted((work / "stdout").string()) + " 2>" +
+               shell_quoted((work / "stderr").string());
     int raw = std::system(command.c_str());
     Finished run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
