@@ -185,8 +185,11 @@ Result<void> Dos::rename(std::string_view from, std::string_view to) {
         return DosError::AccessDenied;
     std::vector<std::string> old_names = source->parsed.dirs;
     old_names.push_back(source->dos_name);
-    const int renamed =
+    int renamed =
         ::renameat2(AT_FDCWD, source->host.c_str(), AT_FDCWD, dest->host.c_str(), RENAME_NOREPLACE);
+    // Some file systems cannot refuse to replace; the name was found free just above.
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS) && !host_name_taken(dest->host))
+        renamed = ::rename(source->host.c_str(), dest->host.c_str());
     cache_.clear();
     if (renamed != 0)
         return DosError::AccessDenied;
@@ -195,7 +198,7 @@ Result<void> Dos::rename(std::string_view from, std::string_view to) {
     if (source->entry.is_directory && d->cwd.size() >= old_names.size() &&
         std::equal(old_names.begin(), old_names.end(), d->cwd.begin())) {
         std::vector<std::string> cwd = dest->parsed.dirs;
-        cwd.push_back(upper(truncated_name(dest->parsed.name)));
+        cwd.push_back(dest->dos_name);
         cwd.insert(cwd.end(), d->cwd.begin() + long(old_names.size()), d->cwd.end());
         d->cwd = std::move(cwd);
     }

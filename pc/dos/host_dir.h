@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc::dos {
@@ -64,31 +65,52 @@ bool is_inside(const std::filesystem::path& root, const std::filesystem::path& p
 std::optional<HostStatus> host_status(const std::filesystem::path& path,
                                       std::string_view host_name);
 
-// Listings of host directories, kept while the directory's modification time stays the
-// same (and lies a few seconds back, since the host's clock for it is coarse).
-// Entries are sorted by DOS name. Only regular files and directories are listed; a
-// symbolic link is listed only when it leads to one inside the drive's root.
+// Listings of host directories. A listing is kept until the host reports a change in its
+// directory (inotify). Where the host cannot watch, it is kept while the directory's
+// modification time stays the same and lies a few seconds back (the host's clock for it is
+// coarse), and otherwise checked against a fresh read of the names each time. Entries are
+// sorted by DOS name. Only regular files and directories are listed; a symbolic link is
+// listed only when it leads to one inside the drive's root.
 class DirectoryCache {
 public:
+    enum class Watch { Host, None };
+    // Watch::None leaves out the host's change reports (the fallback where it has none).
+    explicit DirectoryCache(Watch watch = Watch::Host);
+    ~DirectoryCache();
+    DirectoryCache(const DirectoryCache&) = delete;
+    DirectoryCache& operator=(const DirectoryCache&) = delete;
+
     // The entries of `dir` (a host directory inside `root`), or null when it cannot be
-    // read.
+    // read. The pointer holds until the next call.
     const std::vector<HostEntry>* list(const std::filesystem::path& root,
                                        const std::filesystem::path& dir);
     // Forgets every listing (after DOS itself changed a directory).
-    void clear() { slots_.clear(); }
+    void clear();
 
 private:
     struct Slot {
         std::filesystem::path root;
         std::filesystem::path dir;
-        struct timespec changed {};
+        uint64_t device = 0;
         uint64_t inode = 0;
-        // Changed so lately that a later change might leave the same time: read again.
+        int watch = -1; // inotify watch, or -1 when the directory is not watched
+        struct timespec changed {};
+        // Unwatched and changed so lately that a later change might leave the same time:
+        // the names are read again each time and compared.
         bool racy = false;
+        // Every host name in the directory with its type, sorted.
+        std::vector<std::pair<std::string, unsigned char>> names;
         std::vector<HostEntry> entries;
     };
+    using Slots = std::vector<std::unique_ptr<Slot>>;
+
+    // Reads the host's change reports and drops the listings they concern.
+    void take_reports();
+    Slots::iterator drop(Slots::iterator slot);
+
     static constexpr std::size_t kSlots = 16;
-    std::vector<std::unique_ptr<Slot>> slots_; // most recently used first
+    Slots slots_; // most recently used first
+    int inotify_ = -1;
 };
 
 // Finds a DOS name (upper case) in a listing.

@@ -159,8 +159,7 @@ bool fcb_match(const FcbName& pattern, const FcbName& name) {
     return true;
 }
 
-std::string make_alias(std::string_view host_name,
-                       const std::function<bool(const std::string&)>& taken) {
+AliasParts alias_parts(std::string_view host_name) {
     std::string_view base = host_name, ext;
     const auto dot = host_name.rfind('.');
     // A leading dot (".profile") starts no extension.
@@ -168,15 +167,24 @@ std::string make_alias(std::string_view host_name,
         base = host_name.substr(0, dot);
         ext = host_name.substr(dot + 1);
     }
-    std::string stem = alias_part(base);
-    std::string suffix = alias_part(ext).substr(0, kExtLength);
-    if (stem.empty())
-        stem = "_";
-    if (!suffix.empty())
-        suffix = "." + suffix;
+    AliasParts parts{alias_part(base), alias_part(ext).substr(0, kExtLength)};
+    if (parts.stem.empty())
+        parts.stem = "_";
+    if (!parts.suffix.empty())
+        parts.suffix = "." + parts.suffix;
+    return parts;
+}
+
+std::string numbered_alias(const AliasParts& parts, unsigned number) {
+    const std::string tail = "~" + std::to_string(number);
+    return parts.stem.substr(0, kBaseLength - tail.size()) + tail + parts.suffix;
+}
+
+std::string make_alias(std::string_view host_name,
+                       const std::function<bool(const std::string&)>& taken) {
+    const AliasParts parts = alias_parts(host_name);
     for (unsigned number = 1;; ++number) {
-        const std::string tail = "~" + std::to_string(number);
-        const std::string alias = stem.substr(0, kBaseLength - tail.size()) + tail + suffix;
+        std::string alias = numbered_alias(parts, number);
         if (!taken(alias))
             return alias;
     }

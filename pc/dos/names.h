@@ -51,6 +51,16 @@ bool fcb_match(const FcbName& pattern, const FcbName& name);
 std::string make_alias(std::string_view host_name,
                        const std::function<bool(const std::string&)>& taken);
 
+// The pieces of an alias: the cleaned name and ".EXT" (or ""), and the alias they give
+// with a number. make_alias tries numbers from 1; a listing that hands out many aliases
+// keeps the next number per pair of pieces instead.
+struct AliasParts {
+    std::string stem;
+    std::string suffix;
+};
+AliasParts alias_parts(std::string_view host_name);
+std::string numbered_alias(const AliasParts& parts, unsigned number);
+
 // True for the name of the null device, "NUL" with or without an extension.
 bool is_nul_device(std::string_view dos_name);
 

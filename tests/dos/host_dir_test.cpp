@@ -1,0 +1,69 @@
+#include "tests/dos/temp_tree.h"
+
+#include "pc/dos/host_dir.h"
+
+namespace pc::dos::testing {
+namespace {
+
+class DosDirectoryCache : public TempTree,
+                          public ::testing::WithParamInterface<DirectoryCache::Watch> {
+protected:
+    std::string names(DirectoryCache& cache, const fs::path& dir) {
+        const auto* entries = cache.list(host("c"), dir);
+        if (!entries)
+            return "unreadable";
+        std::string out;
+        for (const HostEntry& entry : *entries)
+            out += (out.empty() ? "" : " ") + entry.dos_name + (entry.is_directory ? "\\" : "");
+        return out;
+    }
+};
+
+TEST_P(DosDirectoryCache, SeesHostChangesAtOnce) {
+    make_file("c/pics/one.iff");
+    DirectoryCache cache(GetParam());
+    EXPECT_EQ(names(cache, host("c/pics")), "ONE.IFF");
+    make_file("c/pics/two.iff");
+    EXPECT_EQ(names(cache, host("c/pics")), "ONE.IFF TWO.IFF");
+    fs::rename(host("c/pics/one.iff"), host("c/pics/three.iff"));
+    EXPECT_EQ(names(cache, host("c/pics")), "THREE.IFF TWO.IFF");
+    fs::remove(host("c/pics/two.iff"));
+    fs::create_directory(host("c/pics/two.iff"));
+    EXPECT_EQ(names(cache, host("c/pics")), "THREE.IFF TWO.IFF\\");
+    fs::remove_all(host("c/pics"));
+    EXPECT_EQ(names(cache, host("c/pics")), "unreadable");
+}
+
+TEST_P(DosDirectoryCache, PathThatLeadsElsewhereNow) {
+    make_file("c/one/a.txt");
+    make_file("c/two/b.txt");
+    fs::create_directory_symlink("one", host("c/link"));
+    DirectoryCache cache(GetParam());
+    EXPECT_EQ(names(cache, host("c/link")), "A.TXT");
+    fs::remove(host("c/link"));
+    fs::create_directory_symlink("two", host("c/link"));
+    EXPECT_EQ(names(cache, host("c/link")), "B.TXT");
+}
+
+TEST_P(DosDirectoryCache, ManyDirectoriesAndTheSameOneTwice) {
+    for (int i = 0; i < 40; ++i)
+        make_file("c/d" + std::to_string(i) + "/f.txt");
+    fs::create_directory_symlink("d0", host("c/same"));
+    DirectoryCache cache(GetParam());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(names(cache, host("c/d" + std::to_string(i))), "F.TXT");
+    }
+    EXPECT_EQ(names(cache, host("c/same")), "F.TXT");
+    EXPECT_EQ(names(cache, host("c/d0")), "F.TXT");
+    make_file("c/d0/g.txt");
+    EXPECT_EQ(names(cache, host("c/same")), "F.TXT G.TXT");
+    EXPECT_EQ(names(cache, host("c/d0")), "F.TXT G.TXT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Watching, DosDirectoryCache,
+                         ::testing::Values(DirectoryCache::Watch::Host,
+                                           DirectoryCache::Watch::None));
+
+} // namespace
+} // namespace pc::dos::testing
