@@ -49,18 +49,20 @@ TEST(ScriptConsole, WaitLetsMachineTimePassBeforeTheNextLine) {
     auto script = make_console("wait 500\nkey Enter\n");
     pc.attach_console(&script);
     // A program that polls sees no key until the time has passed.
+    uint64_t start_us = pc.clock().now_us();
     int polls = 0;
     while (!pc.key_ready())
         ++polls;
-    EXPECT_GE(pc.clock().now_us(), 500'000u);
+    EXPECT_GE(pc.clock().now_us(), start_us + 500'000u);
     EXPECT_GT(polls, 100);
     EXPECT_EQ(pc.get_key(), pc::key::kEnter);
 
     pc::Pc waiting(machine_config());
     auto script2 = make_console("wait 250\nkey Enter\n");
     waiting.attach_console(&script2);
+    uint64_t start_us = waiting.clock().now_us();
     EXPECT_EQ(waiting.get_key(), pc::key::kEnter);
-    EXPECT_EQ(waiting.clock().now_us(), 250'000u);
+    EXPECT_EQ(waiting.clock().now_us(), start_us + 250'000u);
 }
 
 TEST(ScriptConsole, RecordsTheScreenAtItsLineAndAfterTheProgramEnded) {
