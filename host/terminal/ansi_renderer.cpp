@@ -1,5 +1,7 @@
 #include "host/terminal/ansi_renderer.h"
 
+#include "host/terminal/decimal.h"
+
 #include <cstdio>
 
 namespace host::terminal {
@@ -16,26 +18,20 @@ struct Pen {
     Cell cell;
 };
 
-void append_number(std::string& out, int n) {
-    char buf[12];
-    int len = std::snprintf(buf, sizeof buf, "%d", n);
-    out.append(buf, size_t(len));
-}
-
 void append_rgb(std::string& out, const char* lead, pc::Rgb c) {
     out += lead;
-    append_number(out, c.r);
+    append_decimal(out, c.r);
     out += ';';
-    append_number(out, c.g);
+    append_decimal(out, c.g);
     out += ';';
-    append_number(out, c.b);
+    append_decimal(out, c.b);
 }
 
 void move_to(std::string& out, int row, int column) {
     out += "\x1b[";
-    append_number(out, row + 1);
+    append_decimal(out, row + 1);
     out += ';';
-    append_number(out, column + 1);
+    append_decimal(out, column + 1);
     out += 'H';
 }
 
@@ -50,6 +46,8 @@ bool same_bg(const Cell& a, const Cell& b, ColourDepth depth) {
 }
 
 bool looks_same(const Cell& a, const Cell& b, ColourDepth depth) {
+    if (a == b)
+        return true;
     return a.ch == b.ch && a.blink == b.blink && same_fg(a, b, depth) && same_bg(a, b, depth);
 }
 
@@ -82,7 +80,7 @@ void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth) {
             append_rgb(out, "38;2;", cell.fg);
         } else {
             uint8_t c = ansi_colour(cell.fg_index);
-            append_number(out, c < 8 ? 30 + c : 90 + (c - 8));
+            append_decimal(out, c < 8 ? 30 + c : 90 + (c - 8));
         }
     }
     if (bg) {
@@ -91,7 +89,7 @@ void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth) {
             append_rgb(out, "48;2;", cell.bg);
         } else {
             uint8_t c = ansi_colour(cell.bg_index);
-            append_number(out, c < 8 ? 40 + c : 100 + (c - 8));
+            append_decimal(out, c < 8 ? 40 + c : 100 + (c - 8));
         }
     }
     out += 'm';

@@ -37,9 +37,10 @@ uint8_t nearest_pc_colour(pc::Rgb c);
 // one colour register per distinct colour (16 in the PC's modes), 1:1 pixels.
 std::string sixel_image(const pc::PixelFrame& frame, int width_px, int height_px);
 
-// The picture for kitty's graphics protocol: RGB at its own resolution, zlib-compressed,
-// base64 in chunks, placed over `columns` × `rows` cells at the cursor, replacing the
-// image of the same id. The cursor does not move.
+// The picture for kitty's graphics protocol at its own resolution: a paletted PNG (zlib
+// inside) for up to 256 colours, else RGB zlib-compressed; base64 in chunks, placed over
+// `columns` × `rows` cells at the cursor, replacing the image of the same id. The cursor
+// does not move.
 std::string kitty_image(const pc::PixelFrame& frame, int columns, int rows, uint32_t image_id);
 
 // Removes every kitty image on the screen.

@@ -1,5 +1,7 @@
 #include "host/terminal/graphics.h"
 
+#include "host/terminal/decimal.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -55,17 +57,11 @@ Indexed index_picture(const pc::PixelFrame& frame, int w, int h) {
     return out;
 }
 
-void append_number(std::string& out, int n) {
-    char buf[12];
-    int len = std::snprintf(buf, sizeof buf, "%d", n);
-    out.append(buf, size_t(len));
-}
-
 // One sixel character repeated `count` times, with the repeat introducer when it saves.
 void append_run(std::string& out, char c, int count) {
     if (count > 3) {
         out += '!';
-        append_number(out, count);
+        append_decimal(out, count);
         out += c;
     } else {
         out.append(size_t(count), c);
@@ -89,18 +85,18 @@ std::string sixel_image(const pc::PixelFrame& frame, int w, int h) {
     out.reserve(size_t(w) * size_t(h) / 8);
     // P2=1: pixels left at 0 keep what is there. Raster attributes: 1:1 pixels, the size.
     out += "\x1bP0;1;0q\"1;1;";
-    append_number(out, w);
+    append_decimal(out, w);
     out += ';';
-    append_number(out, h);
+    append_decimal(out, h);
     for (int c = 0; c < colours; ++c) {
         out += '#';
-        append_number(out, c);
+        append_decimal(out, c);
         out += ";2;";
-        append_number(out, percent(img.colours[size_t(c)].r));
+        append_decimal(out, percent(img.colours[size_t(c)].r));
         out += ';';
-        append_number(out, percent(img.colours[size_t(c)].g));
+        append_decimal(out, percent(img.colours[size_t(c)].g));
         out += ';';
-        append_number(out, percent(img.colours[size_t(c)].b));
+        append_decimal(out, percent(img.colours[size_t(c)].b));
     }
 
     // Per band of six rows: each colour's bit pattern per column.
@@ -125,7 +121,7 @@ std::string sixel_image(const pc::PixelFrame& frame, int w, int h) {
                 out += '$'; // back to the band's start for the next colour
             first = false;
             out += '#';
-            append_number(out, c);
+            append_decimal(out, c);
             const uint8_t* row = &bits[size_t(c) * w];
             // Trailing empty columns need not be sent.
             int end = w;

@@ -5,6 +5,7 @@
 #include "tests/terminal/vterm_screen.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -187,54 +188,98 @@ std::string base64_decode(std::string_view in) {
     return out;
 }
 
-TEST(KittyImage, ChunksCarryTheCompressedPicture) {
-    pc::PixelFrame f = bars_frame(640, 350);
-    std::string out = kitty_image(f, 60, 23, 1);
-    EXPECT_LT(out.size(), 50'000u);
-    std::string payload;
+// The keys of the first chunk and the payload of all, after checking the chunking.
+struct KittyParts {
     std::string first_keys;
+    std::string payload;
+};
+
+KittyParts split_kitty(const std::string& out) {
+    KittyParts parts;
     size_t at = 0;
     int chunks = 0;
     bool last_seen = false;
     while (at < out.size()) {
-        ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << "chunk " << chunks << " at " << at;
+        EXPECT_EQ(out.compare(at, 3, "\x1b_G"), 0) << "chunk " << chunks << " at " << at;
         size_t semi = out.find(';', at);
         size_t end = out.find("\x1b\\", at);
-        ASSERT_NE(semi, std::string::npos);
-        ASSERT_NE(end, std::string::npos);
-        ASSERT_LT(semi, end);
+        if (semi == std::string::npos || end == std::string::npos || semi > end) {
+            ADD_FAILURE() << "chunk " << chunks << " malformed";
+            return parts;
+        }
         std::string keys = out.substr(at + 3, semi - at - 3);
         std::string data = out.substr(semi + 1, end - semi - 1);
         EXPECT_LE(data.size(), 4096u);
+        EXPECT_EQ(data.size() % 4, 0u) << "chunk " << chunks;
         if (chunks == 0)
-            first_keys = keys;
-        ASSERT_FALSE(last_seen) << "data after the last chunk";
+            parts.first_keys = keys;
+        EXPECT_FALSE(last_seen) << "data after the last chunk";
         if (keys.find("m=0") != std::string::npos)
             last_seen = true;
         else
             EXPECT_NE(keys.find("m=1"), std::string::npos) << keys;
-        payload += data;
+        parts.payload += data;
         at = end + 2;
         ++chunks;
     }
     EXPECT_TRUE(last_seen);
-    for (const char* key : {"a=T", "f=24", "o=z", "s=640", "v=350", "c=60", "r=23", "i=1"})
-        EXPECT_NE(first_keys.find(key), std::string::npos) << key << " missing in " << first_keys;
+    return parts;
+}
 
-    std::string packed = base64_decode(payload);
-    std::vector<uint8_t> rgb(640 * 350 * 3 + 16);
+TEST(KittyImage, SixteenColoursGoAsAPalettedPng) {
+    pc::PixelFrame f = bars_frame(640, 350);
+    std::string out = kitty_image(f, 60, 23, 1);
+    EXPECT_LT(out.size(), 50'000u);
+    KittyParts parts = split_kitty(out);
+    for (const char* key : {"a=T", "f=100", "c=60", "r=23", "i=1", "C=1"})
+        EXPECT_NE(parts.first_keys.find(key), std::string::npos)
+            << key << " missing in " << parts.first_keys;
+
+    // libpng reads it back to the same pixels.
+    std::string png = base64_decode(parts.payload);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << image.message;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 350u);
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) << image.message;
+    for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * 640 + x) * 4];
+            pc::Rgb got{p[0], p[1], p[2]};
+            ASSERT_TRUE(got == kColours[size_t(bar_colour(x, y, 350))])
+                << "pixel " << x << "," << y;
+        }
+}
+
+TEST(KittyImage, ManyColoursGoAsCompressedRgb) {
+    pc::PixelFrame f;
+    f.width = 64;
+    f.height = 48;
+    f.rgba.resize(64 * 48 * 4);
+    for (int i = 0; i < 64 * 48; ++i) {
+        f.rgba[size_t(i) * 4] = uint8_t(i);
+        f.rgba[size_t(i) * 4 + 1] = uint8_t(i >> 8);
+        f.rgba[size_t(i) * 4 + 2] = uint8_t(i * 7);
+    }
+    KittyParts parts = split_kitty(kitty_image(f, 10, 5, 3));
+    for (const char* key : {"a=T", "f=24", "o=z", "s=64", "v=48", "i=3"})
+        EXPECT_NE(parts.first_keys.find(key), std::string::npos)
+            << key << " missing in " << parts.first_keys;
+    std::string packed = base64_decode(parts.payload);
+    std::vector<uint8_t> rgb(64 * 48 * 3 + 16);
     uLongf size = rgb.size();
     ASSERT_EQ(
         uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
         Z_OK);
-    ASSERT_EQ(size, 640u * 350 * 3);
-    for (int y = 0; y < 350; y += 7)
-        for (int x = 0; x < 640; x += 3) {
-            const uint8_t* p = &rgb[(size_t(y) * 640 + x) * 3];
-            pc::Rgb want = kColours[size_t(bar_colour(x, y, 350))];
-            pc::Rgb got{p[0], p[1], p[2]};
-            ASSERT_TRUE(got == want) << "pixel " << x << "," << y;
-        }
+    ASSERT_EQ(size, 64u * 48 * 3);
+    for (int i = 0; i < 64 * 48; ++i)
+        ASSERT_TRUE(rgb[size_t(i) * 3] == f.rgba[size_t(i) * 4] &&
+                    rgb[size_t(i) * 3 + 1] == f.rgba[size_t(i) * 4 + 1] &&
+                    rgb[size_t(i) * 3 + 2] == f.rgba[size_t(i) * 4 + 2])
+            << "pixel " << i;
 }
 
 // --- sixel ---
