@@ -60,9 +60,9 @@ TEST(ScriptConsole, WaitLetsMachineTimePassBeforeTheNextLine) {
     pc::Pc waiting(machine_config());
     auto script2 = make_console("wait 250\nkey Enter\n");
     waiting.attach_console(&script2);
-    uint64_t start_us = waiting.clock().now_us();
+    uint64_t waiting_start_us = waiting.clock().now_us();
     EXPECT_EQ(waiting.get_key(), pc::key::kEnter);
-    EXPECT_EQ(waiting.clock().now_us(), start_us + 250'000u);
+    EXPECT_EQ(waiting.clock().now_us(), waiting_start_us + 250'000u);
 }
 
 TEST(ScriptConsole, RecordsTheScreenAtItsLineAndAfterTheProgramEnded) {
