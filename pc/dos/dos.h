@@ -10,8 +10,13 @@
 // character, wildcards included, is error 3 (path not found). A host name that is not a
 // DOS name is seen through an alias such as "LONGNA~1.IFF" (the same each time the
 // directory is listed, as long as its contents stay the same). "NUL", with any extension,
-// is the null device in every existing directory. A path on a drive that is not mapped is
-// error 3, as DOS gives it; operations on a drive itself (set_drive, getcwd) give 15.
+// is the null device in every existing directory. A name with a separator after it
+// ("PICS\") names a directory. A path on a drive that is not mapped is error 3, as DOS
+// gives it; operations on a drive itself (set_drive, getcwd) give 15.
+//
+// Attributes come from the host: directory; archive for every file; read-only for a file
+// its owner may not write (kept so even for root); hidden for a name that starts with a dot.
+// Dates and times are the host's modification time in local time.
 //
 // Confinement. A program reaches only what lies below its drives' directories: ".." works
 // on DOS names and never reaches the host, host paths in a DOS path are just DOS names on
@@ -149,7 +154,7 @@ private:
 
     Drive* drive(char letter);
     const Drive* drive(char letter) const;
-    // A name followed by a separator ("PICS\\") names a directory, or with
+    // A name followed by a separator ("PICS\") names a directory, or with
     // `trailing_is_name` the name the operation makes.
     Result<Parsed> parse(std::string_view path, bool trailing_is_name = false) const;
     Result<std::filesystem::path> host_directory(const Drive& drive,
