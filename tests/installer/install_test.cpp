@@ -509,3 +509,45 @@ TEST(InstallScreen, CursorHiddenAtEveryWait) {
 
 } // namespace
 } // namespace installer::testing
+
+namespace installer::testing {
+namespace {
+
+// Scripts are outside input: odd bytes end in one of the program's own outcomes.
+TEST(InstallScript, OddBytesEndInTheProgramsOwnOutcomes) {
+    struct Odd {
+        std::string bytes;
+        int status;
+        std::string stdout_text;
+    };
+    const std::vector<Odd> odds = {
+        {std::string("\0\0\0\n", 4), 0, ""},
+        {std::string("MESSAGE a\0b\n\x1A"
+                     "BOGUS\n",
+                     15),
+         0, ""},
+        {"MESSAGE a\rBOGUS\r\n", 0, ""},
+        {"\xFF\xFE\n", 1, "Unrecognised command on line 1 of script file.\n"},
+        {"DISK 99999999999999999999\n", 1, "Could not open install script.\n"},
+        {"DIRECTORY M " + std::string(126, '\\') + "\nFILE M " + std::string(200, '\\') + "\n", 1,
+         "Script limit exceeded on line 2 of script file.\n"},
+        {std::string(5000, '\n'), 0, ""},
+        {std::string(1000, ' ') + "BOGUS\n", 1, "Unrecognised command on line 4 of script file.\n"},
+    };
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE("install.001 of " + std::to_string(odd.bytes.size()) +
+                     " bytes: " + odd.bytes.substr(0, 60));
+        TempDir a, c;
+        write_file(a.path() / "install.001", odd.bytes);
+        Machine setup;
+        setup.a_disks = {a.path()};
+        setup.c_drive = c.path();
+        setup.answers = {enter()};
+        Outcome o = run_installer(setup);
+        EXPECT_EQ(o.status, odd.status);
+        EXPECT_EQ(o.stdout_text, odd.stdout_text);
+    }
+}
+
+} // namespace
+} // namespace installer::testing
