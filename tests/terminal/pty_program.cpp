@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::fprintf(log, "graphics %d depth %d\n", int(console->graphics()), int(console->depth()));
+    std::fprintf(log, "graphics %d depth %d pid %d\n", int(console->graphics()),
+                 int(console->depth()), int(::getpid()));
     std::fflush(log);
     pc.attach_console(console.get());
 
