@@ -56,6 +56,12 @@ std::string Painter::paint_graphics(const pc::Vga& vga, TermSize size) {
         return out;
     }
 
+    // An image costs tens of kilobytes: send none that shows nothing new.
+    if (showing_ == Showing::Image && pixels_.width == image_shown_.width &&
+        pixels_.height == image_shown_.height && pixels_.rgba == image_shown_.rgba)
+        return {};
+    image_shown_ = pixels_;
+
     std::string out = "\x1b[?2026h";
     if (showing_ != Showing::Image)
         out += "\x1b[0m\x1b[2J\x1b[?25l";

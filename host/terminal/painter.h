@@ -51,6 +51,7 @@ private:
     CellGrid next_;
     pc::TextFrame text_;
     pc::PixelFrame pixels_;
+    pc::PixelFrame image_shown_; // the picture last sent as an image
 };
 
 } // namespace host::terminal

@@ -65,13 +65,16 @@ void TerminalConsole::idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) {
         else
             present(pc, false);
         break;
-    case pc::Idle::Delay: {
-        uint64_t now = pc.clock().now_us();
-        int64_t wait =
-            pc.clock().mode() == pc::TimeMode::Real && until_us > now ? int64_t(until_us - now) : 0;
-        pump(pc, std::min(wait, kMaxSleepUs), false);
+    case pc::Idle::Delay:
+        // Real time: wait it out here, showing frames and taking keys meanwhile. Machine
+        // time moves only by the program's own account, so one look is all.
+        if (pc.clock().mode() != pc::TimeMode::Real) {
+            pump(pc, 0, false);
+            break;
+        }
+        for (uint64_t now = pc.clock().now_us(); now < until_us; now = pc.clock().now_us())
+            pump(pc, std::min(int64_t(until_us - now), kMaxSleepUs), false);
         break;
-    }
     }
 }
 

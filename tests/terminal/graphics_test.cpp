@@ -155,6 +155,18 @@ TEST_F(GraphicsPc, ReturnToTextLeavesNoMarks) {
     }
 }
 
+TEST_F(GraphicsPc, ImagesAreSentOnlyWhenThePictureChanges) {
+    for (GraphicsKind kind : {GraphicsKind::Sixel, GraphicsKind::Kitty}) {
+        Painter painter(ColourDepth::TrueColour, kind);
+        draw_bars();
+        EXPECT_FALSE(painter.paint(pc_.vga(), {80, 25}, false).empty());
+        EXPECT_TRUE(painter.paint(pc_.vga(), {80, 25}, false).empty()) << int(kind);
+        pc_.memory().write8(0xA0000 + 100 * 80 + 40, 0x00); // 8 pixels of bar 8 go black
+        EXPECT_FALSE(painter.paint(pc_.vga(), {80, 25}, false).empty()) << int(kind);
+        EXPECT_FALSE(painter.paint(pc_.vga(), {80, 25}, true).empty()) << "redraw " << int(kind);
+    }
+}
+
 // --- kitty ---
 
 std::string base64_decode(std::string_view in) {
