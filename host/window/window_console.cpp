@@ -47,7 +47,10 @@ int WindowConsole::wait_limit_ms(int want_ms) const {
 void WindowConsole::idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) {
     switch (why) {
     case pc::Idle::Poll:
-        pump(pc, 0);
+        // Programs poll in tight loops; looking at the host's events once a millisecond is
+        // soon enough for any key and spares the window system.
+        if (SDL_GetTicks64() != last_pump_ms_)
+            pump(pc, 0);
         refresh(pc, false);
         end_if_closed();
         return;
@@ -85,6 +88,7 @@ void WindowConsole::speaker(pc::Pc& pc, uint32_t hz) {
 }
 
 void WindowConsole::pump(pc::Pc& pc, int wait_ms) {
+    last_pump_ms_ = SDL_GetTicks64();
     SDL_Event event;
     bool got = wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event);
     while (got) {

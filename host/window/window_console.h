@@ -64,6 +64,7 @@ private:
     bool have_frame_ = false;
     bool needs_present_ = true;
     uint64_t last_present_ms_ = 0;
+    uint64_t last_pump_ms_ = ~uint64_t(0);
     uint64_t frame_interval_ms_ = 16;
     bool closed_ = false;
 };

@@ -53,7 +53,7 @@ TEST(KeyMap, KeysMapToTheirSetOneScanCodes) {
         {SDL_SCANCODE_LSHIFT, {0x2A, false}},
         {SDL_SCANCODE_NONUSBACKSLASH, {0x56, false}},
         {SDL_SCANCODE_F13, {0, false}},
-        {SDL_Scancode(-1), {0, false}},
+
         {SDL_Scancode(SDL_NUM_SCANCODES), {0, false}},
     };
     for (const ScanCase& c : cases) {

@@ -11,7 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace host::testing {
+
+LeakCheckOff::LeakCheckOff() {
+    if (__lsan_disable)
+        __lsan_disable();
+}
+
+LeakCheckOff::~LeakCheckOff() {
+    if (__lsan_enable)
+        __lsan_enable();
+}
 
 namespace {
 
@@ -215,3 +228,9 @@ pc::PixelFrame test_pattern(int width, int height) {
 }
 
 } // namespace host::testing
+
+// Read by LeakSanitizer when the tests run under it: D-Bus, which SDL's X11 driver
+// starts, keeps memory to the end.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}

@@ -23,6 +23,18 @@ private:
     std::string display_;
 };
 
+// While it lives, LeakSanitizer (when the tests run under it) ignores what this thread
+// allocates. For the Xvfb runs only: Mesa's GL driver keeps memory at start-up and is
+// unloaded before the report, so no suppression can name it. The same code of ours runs
+// with leak checks under the dummy driver.
+class LeakCheckOff {
+public:
+    LeakCheckOff();
+    ~LeakCheckOff();
+    LeakCheckOff(const LeakCheckOff&) = delete;
+    LeakCheckOff& operator=(const LeakCheckOff&) = delete;
+};
+
 // Sets an environment variable for the life of the object, then puts the old value back.
 class ScopedEnv {
 public:

@@ -62,7 +62,8 @@ protected:
     std::vector<uint16_t> keys_after(const std::vector<SDL_Event>& events) {
         for (SDL_Event e : events)
             EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        console_->idle(pc_, pc::Idle::Poll, 0);
+        // A delay that is already over: the console looks at its events once.
+        console_->idle(pc_, pc::Idle::Delay, 0);
         std::vector<uint16_t> codes;
         while (auto c = pc_.keyboard().pop())
             codes.push_back(*c);
@@ -138,6 +139,16 @@ TEST_F(WindowConsoleTest, F12CallsTheDiskChangerOncePerPress) {
     repeat.key.repeat = 1;
     keys_after({down(SDL_SCANCODE_F12, SDLK_F12), repeat, up(SDL_SCANCODE_F12, SDLK_F12)});
     EXPECT_EQ(disk_keys_, 1);
+}
+
+TEST_F(WindowConsoleTest, PollTakesKeysWithoutWaiting) {
+    // Polls look at the host's events at most once a millisecond: let one pass.
+    console_->idle(pc_, pc::Idle::Poll, 0);
+    SDL_Delay(2);
+    SDL_Event e = down(SDL_SCANCODE_UP, SDLK_UP);
+    SDL_PushEvent(&e);
+    console_->idle(pc_, pc::Idle::Poll, 0);
+    EXPECT_EQ(pc_.keyboard().pop(), std::optional<uint16_t>(0x4800));
 }
 
 TEST_F(WindowConsoleTest, KeyWaitReturnsOnceAKeyIsInTheBuffer) {

@@ -29,12 +29,14 @@ protected:
         }
         if (!XvfbServer::installed())
             GTEST_SKIP() << "Xvfb is not installed";
+        leak_check_off_ = std::make_unique<testing::LeakCheckOff>();
         std::string error;
         ASSERT_TRUE(xvfb_.start(error)) << error;
         display_ = std::make_unique<ScopedEnv>("DISPLAY", xvfb_.display().c_str());
         driver_ = std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "x11");
     }
 
+    std::unique_ptr<testing::LeakCheckOff> leak_check_off_;
     XvfbServer xvfb_;
     std::unique_ptr<ScopedEnv> display_;
     std::unique_ptr<ScopedEnv> driver_;
