@@ -1,3 +1,4 @@
+#include "host/terminal/terminal_console.h"
 #include "tests/terminal/pty_session.h"
 
 #include <algorithm>
@@ -81,7 +82,8 @@ TEST(TerminalPty, ProbeUnderLibvtermChoosesBlocksInTrueColour) {
 }
 
 TEST(TerminalPty, EndingSignalsGiveTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    // The last three are crash signals, here sent from outside.
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGBUS, SIGFPE, SIGILL}) {
         std::string log = log_path("signal");
         PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
         ASSERT_TRUE(pty.wait_until(shows_title)) << "signal " << sig;
@@ -151,6 +153,22 @@ TEST(TerminalPty, SuspendGivesTheTerminalBackAndResumeRedraws) {
     ASSERT_TRUE(pty.wait_exit());
     expect_terminal_given_back(pty);
     ::unlink(log.c_str());
+}
+
+TEST(TerminalConsole, FailsCleanlyWithoutATerminal) {
+    // A child in a session of its own has no controlling terminal, so no /dev/tty.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setsid();
+        std::string error;
+        auto console = host::open_terminal_console(host::TerminalOptions{}, error);
+        ::_exit(console ? 1 : error.find("/dev/tty") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a console opened; 2: the message does not say why";
 }
 
 TEST(TerminalPty, DiskKeyCallsTheLauncher) {
