@@ -3,6 +3,8 @@
 
 #include "tests/installer/harness.h"
 
+#include "session.h"
+
 #include "host/screen_dump.h"
 #include "pc/pc.h"
 
@@ -17,63 +19,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u32string from_utf8(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = uint8_t(s[i]);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t v = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
-        for (int k = 1; k <= extra && i + size_t(k) < s.size(); ++k)
-            v = (v << 6) | (uint8_t(s[i + size_t(k)]) & 0x3F);
-        out.push_back(v);
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
-
-std::string to_utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // A `screen` dump taken apart.
 struct Dump {
     std::string text;
-    std::vector<std::u32string> rows;
-    std::vector<std::string> attrs; // 160 hex digits a row
-    std::string cursor;             // "ROW COL shown|hidden"
+    test::Screen screen;
+    std::string cursor; // "ROW COL shown|hidden"
 
     static Dump parse(const std::string& text) {
-        Dump d;
-        d.text = text;
-        std::istringstream in(text);
-        std::string line;
-        std::getline(in, line);
-        for (int r = 0; r < 25 && std::getline(in, line); ++r)
-            d.rows.push_back(from_utf8(line));
-        for (int r = 0; r < 25 && std::getline(in, line); ++r)
-            d.attrs.push_back(line);
-        if (std::getline(in, line) && line.rfind("cursor ", 0) == 0)
-            d.cursor = line.substr(7);
+        Dump d{text, test::parse_screen(text), {}};
+        if (d.screen.cursor_row >= 0)
+            d.cursor = std::to_string(d.screen.cursor_row) + " " +
+                       std::to_string(d.screen.cursor_column) +
+                       (d.screen.cursor_shown ? " shown" : " hidden");
         return d;
     }
-    bool complete() const { return rows.size() == 25 && attrs.size() == 25 && !cursor.empty(); }
-    std::string row(int r, int col, int n) const {
-        return to_utf8(rows[size_t(r)].substr(size_t(col), size_t(n)));
+    bool complete() const {
+        return screen.rows.size() == 25 && screen.attrs.size() == 25 && !cursor.empty();
     }
-    std::string attr(int r, int col) const { return attrs[size_t(r)].substr(size_t(col) * 2, 2); }
+    std::string row(int r, int col, int n) const { return screen.text(r, col, n); }
+    std::string attr(int r, int col) const {
+        return screen.attrs[size_t(r)].substr(size_t(col) * 2, 2);
+    }
     std::vector<std::string> window_lines() const {
         std::vector<std::string> out;
         for (int r = 11; r <= 19; ++r) {
@@ -90,24 +56,17 @@ struct Finished {
     std::string stdout_text, stderr_text;
 };
 
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Runs the installer in `cwd` with the launcher's options and the session script.
 Finished run_binary(const fs::path& cwd, const std::vector<std::string>& options,
                     const std::string& session, const fs::path& work) {
     write_file(work / "session.txt", session);
-    std::string command = "cd " + shell_quoted(cwd.string()) + " && " +
-                          shell_quoted(VORLINDE_INSTALL_BINARY) + " --display=none --script " +
-                          shell_quoted((work / "session.txt").string());
+    std::string command = "cd " + test::shell_quote(cwd.string()) + " && " +
+                          test::shell_quote(VORLINDE_INSTALL_BINARY) + " --display=none --script " +
+                          test::shell_quote((work / "session.txt").string());
     for (const auto& o : options)
-        command += " " + shell_quoted(o);
-    command += " >" + shell_quoted((work / "stdout").string()) + " 2>" +
-               shell_quoted((work / "stderr").string());
+        command += " " + test::shell_quote(o);
+    command += " >" + test::shell_quote((work / "stdout").string()) + " 2>" +
+               test::shell_quote((work / "stderr").string());
     int raw = std::system(command.c_str());
     Finished run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -218,8 +177,8 @@ TEST(InstallBinary, ScreenFactsByDumps) {
     EXPECT_EQ(scrolled.row(10, 5, 71), first.row(10, 5, 71));
     EXPECT_EQ(scrolled.row(20, 5, 71), first.row(20, 5, 71));
     for (int r : {0, 1, 2, 3, 4, 5, 9, 21, 22, 23, 24}) {
-        EXPECT_EQ(scrolled.rows[size_t(r)], first.rows[size_t(r)]) << "row " << r;
-        EXPECT_EQ(scrolled.attrs[size_t(r)], first.attrs[size_t(r)]) << "row " << r;
+        EXPECT_EQ(scrolled.screen.rows[size_t(r)], first.screen.rows[size_t(r)]) << "row " << r;
+        EXPECT_EQ(scrolled.screen.attrs[size_t(r)], first.screen.attrs[size_t(r)]) << "row " << r;
     }
     EXPECT_EQ(scrolled.cursor.substr(scrolled.cursor.rfind(' ') + 1), "hidden");
     // A fatal error leaves the install screen, the message written at the DOS cursor.

@@ -12,8 +12,6 @@ namespace test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -59,14 +57,13 @@ std::string shell_quote(const std::string& s) {
     return out + "'";
 }
 
-} // namespace
-
 std::string Screen::text(int row, int column, int count) const {
     return to_utf8(rows.at(row).substr(column, count));
 }
 
 Screen parse_screen(const std::string& text) {
     Screen s;
+    s.raw = text;
     std::istringstream in(text);
     std::string line;
     std::getline(in, line);
@@ -108,7 +105,8 @@ SessionResult Session::run(const std::string& binary, const std::vector<std::str
     fs::path script_path = dir_ / "session.script";
     std::ofstream(script_path) << expanded;
 
-    std::string command =
+    std::string command = cwd.empty() ? "" : "cd " + shell_quote(cwd.string()) + " && ";
+    command +=
         shell_quote(binary) + " --display=none --script " + shell_quote(script_path.string());
     for (const std::string& a : args)
         command += " " + shell_quote(a);

@@ -8,6 +8,7 @@ namespace test {
 
 // One text screen as a `screen` line writes it.
 struct Screen {
+    std::string raw;
     std::string mode;
     std::vector<std::u32string> rows; // 25 rows of 80 characters
     std::vector<std::string> attrs;   // 25 rows of 80 attributes, two hex digits each
@@ -22,6 +23,13 @@ struct Screen {
     // The characters of a row from `column`, `count` of them, as UTF-8.
     std::string text(int row, int column, int count) const;
 };
+
+// UTF-8 to code points and back, for the characters of a dump.
+std::u32string from_utf8(const std::string& s);
+std::string to_utf8(const std::u32string& s);
+// The word in single quotes for /bin/sh.
+std::string shell_quote(const std::string& s);
+std::string read_file(const std::filesystem::path& path);
 
 struct SessionResult {
     int status = -1;
