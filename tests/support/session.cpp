@@ -105,8 +105,7 @@ SessionResult Session::run(const std::string& binary, const std::vector<std::str
     fs::path script_path = dir_ / "session.script";
     std::ofstream(script_path) << expanded;
 
-    std::string command = cwd.empty() ? "" : "cd " + shell_quote(cwd.string()) + " && ";
-    command +=
+    std::string command =
         shell_quote(binary) + " --display=none --script " + shell_quote(script_path.string());
     for (const std::string& a : args)
         command += " " + shell_quote(a);
