@@ -15,7 +15,7 @@ class Kit;
 namespace installer {
 
 // The maker's copyright line on the backdrop.
-inline constexpr std::string_view kCopyrightLine = "Copyright (c) 2025 The Vorlinde-PC Authors";
+inline constexpr std::string_view kCopyrightLine = "Copyright (C) 2026 The Vorlinde-PC Developers";
 
 // What the installer keeps for the whole run.
 struct InstallScreen {
