@@ -1,58 +1,26 @@
 #include "host/terminal/graphics.h"
 
 #include "host/terminal/decimal.h"
+#include "host/terminal/indexed_picture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace host::terminal {
 
 namespace {
 
-constexpr int kMaxColours = 256;
-
-// Pixels as colour register numbers, with the registers' colours.
-struct Indexed {
-    std::vector<uint8_t> pixels;
-    std::vector<pc::Rgb> colours;
-};
-
-uint32_t key_of(const uint8_t* p) {
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
-// Scales by nearest pixel and numbers the colours in order of first use. The PC's modes
-// have 16 colours; past kMaxColours the rest fall back to the nearest of the first ones.
-Indexed index_picture(const pc::PixelFrame& frame, int w, int h) {
-    Indexed out;
-    out.pixels.resize(size_t(w) * size_t(h));
-    std::vector<uint32_t> keys;
+// The indexed picture scaled to w × h by nearest pixel.
+std::vector<uint8_t> scale(const IndexedPicture& img, int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * size_t(h));
     std::vector<int> xs(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x)
-        xs[size_t(x)] = int(int64_t(x) * frame.width / w) * 4;
-    uint32_t last_key = 0xFFFFFFFF;
-    uint8_t last = 0;
+        xs[size_t(x)] = int(int64_t(x) * img.width / w);
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = &frame.rgba[size_t(int64_t(y) * frame.height / h) * frame.width * 4];
-        uint8_t* dst = &out.pixels[size_t(y) * w];
-        for (int x = 0; x < w; ++x) {
-            uint32_t k = key_of(row + xs[size_t(x)]);
-            if (k != last_key) {
-                auto it = std::find(keys.begin(), keys.end(), k);
-                if (it != keys.end()) {
-                    last = uint8_t(it - keys.begin());
-                } else if (keys.size() < kMaxColours) {
-                    last = uint8_t(keys.size());
-                    keys.push_back(k);
-                    out.colours.push_back({uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k)});
-                } else {
-                    last = 0;
-                }
-                last_key = k;
-            }
-            dst[x] = last;
-        }
+        const uint8_t* src = &img.pixels[size_t(int64_t(y) * img.height / h) * img.width];
+        uint8_t* dst = &out[size_t(y) * w];
+        for (int x = 0; x < w; ++x)
+            dst[x] = src[xs[size_t(x)]];
     }
     return out;
 }
@@ -72,17 +40,53 @@ int percent(uint8_t v) {
     return (v * 100 + 127) / 255;
 }
 
+// One band of six rows (fewer at the bottom) and what it needs per colour.
+struct Band {
+    int lines = 6;
+    std::vector<uint8_t> bits;  // per colour and column: the rows of that colour
+    std::vector<int> count;     // pixels of each colour
+    std::vector<int> last;      // last column holding each colour
+    std::vector<uint8_t> taken; // per column: rows of colours already drawn
+    std::vector<int> order;     // colours present, most pixels first
+};
+
+// Draws one colour of a band. A later colour paints over this one, so the rows of colours
+// still to come may be set or not, whichever makes longer runs; rows of colours already
+// drawn must stay clear. Each run is as long as one character can serve it.
+void append_colour(std::string& out, const Band& band, const uint8_t* must, int end) {
+    const uint8_t all = uint8_t((1 << band.lines) - 1);
+    int x = 0;
+    while (x < end) {
+        uint8_t set = must[x];
+        uint8_t may = uint8_t(all & ~band.taken[size_t(x)]);
+        int run = x + 1;
+        while (run < end) {
+            uint8_t set2 = uint8_t(set | must[run]);
+            uint8_t may2 = uint8_t(may & ~band.taken[size_t(run)]);
+            if (set2 & ~may2)
+                break;
+            set = set2;
+            may = may2;
+            ++run;
+        }
+        append_run(out, char(63 + set), run - x);
+        x = run;
+    }
+}
+
 } // namespace
 
 std::string sixel_image(const pc::PixelFrame& frame, int w, int h) {
     if (w <= 0 || h <= 0 || frame.width <= 0 || frame.height <= 0 ||
         frame.rgba.size() < size_t(frame.width) * size_t(frame.height) * 4)
         return {};
-    Indexed img = index_picture(frame, w, h);
+    IndexedPicture img;
+    index_picture(frame, img);
+    const std::vector<uint8_t> pixels = scale(img, w, h);
     const int colours = int(img.colours.size());
 
     std::string out;
-    out.reserve(size_t(w) * size_t(h) / 8);
+    out.reserve(size_t(w) * size_t(h) / 6 + 1024);
     // P2=1: pixels left at 0 keep what is there. Raster attributes: 1:1 pixels, the size.
     out += "\x1bP0;1;0q\"1;1;";
     append_decimal(out, w);
@@ -99,44 +103,50 @@ std::string sixel_image(const pc::PixelFrame& frame, int w, int h) {
         append_decimal(out, percent(img.colours[size_t(c)].b));
     }
 
-    // Per band of six rows: each colour's bit pattern per column.
-    std::vector<uint8_t> bits(size_t(colours) * size_t(w));
-    std::vector<bool> used(static_cast<size_t>(colours));
-    for (int band = 0; band < h; band += 6) {
-        std::fill(bits.begin(), bits.end(), uint8_t(0));
-        std::fill(used.begin(), used.end(), false);
-        int lines = std::min(6, h - band);
-        for (int k = 0; k < lines; ++k) {
-            const uint8_t* src = &img.pixels[size_t(band + k) * w];
+    Band band;
+    band.bits.assign(size_t(colours) * size_t(w), 0);
+    band.count.assign(size_t(colours), 0);
+    band.last.assign(size_t(colours), -1);
+    band.taken.assign(size_t(w), 0);
+    for (int top = 0; top < h; top += 6) {
+        band.lines = std::min(6, h - top);
+        for (int k = 0; k < band.lines; ++k) {
+            const uint8_t* src = &pixels[size_t(top + k) * w];
             for (int x = 0; x < w; ++x) {
-                bits[size_t(src[x]) * w + x] |= uint8_t(1 << k);
-                used[src[x]] = true;
+                const size_t c = src[x];
+                band.bits[c * size_t(w) + size_t(x)] |= uint8_t(1 << k);
+                ++band.count[c];
+                band.last[c] = std::max(band.last[c], x);
             }
         }
-        bool first = true;
-        for (int c = 0; c < colours; ++c) {
-            if (!used[size_t(c)])
-                continue;
-            if (!first)
+        band.order.clear();
+        for (int c = 0; c < colours; ++c)
+            if (band.count[size_t(c)] > 0)
+                band.order.push_back(c);
+        // The rarest colours first: they paint freely over the commoner ones still to come,
+        // which then carry the detail (measured a few per cent smaller than the reverse).
+        std::stable_sort(band.order.begin(), band.order.end(), [&](int a, int b) {
+            return band.count[size_t(a)] < band.count[size_t(b)];
+        });
+        std::fill(band.taken.begin(), band.taken.end(), uint8_t(0));
+        for (size_t i = 0; i < band.order.size(); ++i) {
+            const int c = band.order[i];
+            uint8_t* must = &band.bits[size_t(c) * size_t(w)];
+            const int end = band.last[size_t(c)] + 1;
+            if (i > 0)
                 out += '$'; // back to the band's start for the next colour
-            first = false;
             out += '#';
             append_decimal(out, c);
-            const uint8_t* row = &bits[size_t(c) * w];
-            // Trailing empty columns need not be sent.
-            int end = w;
-            while (end > 0 && row[end - 1] == 0)
-                --end;
-            int x = 0;
-            while (x < end) {
-                int run = 1;
-                while (x + run < end && row[x + run] == row[x])
-                    ++run;
-                append_run(out, char(63 + row[x]), run);
-                x += run;
+            append_colour(out, band, must, end);
+            for (int x = 0; x < end; ++x) {
+                band.taken[size_t(x)] |= must[x];
+                must[x] = 0;
             }
+            band.count[size_t(c)] = 0;
+            band.last[size_t(c)] = -1;
         }
-        out += '-';
+        if (top + 6 < h)
+            out += '-';
     }
     out += "\x1b\\";
     return out;
