@@ -4,6 +4,8 @@
 #include "host/terminal/indexed_picture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace host::terminal {
@@ -25,6 +27,40 @@ std::vector<uint8_t> scale(const IndexedPicture& img, int w, int h) {
     return out;
 }
 
+// Set bits in `n` six-row patterns, eight at a time.
+int pixels_in(const uint8_t* row, int n) {
+    uint64_t total = 0;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, row + x, 8);
+        v = v - ((v >> 1) & 0x5555555555555555u);
+        v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        total += (v * 0x0101010101010101u) >> 56;
+    }
+    for (; x < n; ++x)
+        for (uint8_t b = row[x]; b; b &= uint8_t(b - 1))
+            ++total;
+    return int(total);
+}
+
+// Adds a drawn colour's rows to what later colours must leave alone, and clears them for
+// the next band.
+void mark_taken(uint8_t* taken, uint8_t* must, int n) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t t, m;
+        std::memcpy(&t, taken + x, 8);
+        std::memcpy(&m, must + x, 8);
+        t |= m;
+        std::memcpy(taken + x, &t, 8);
+    }
+    for (; x < n; ++x)
+        taken[x] |= must[x];
+    std::memset(must, 0, size_t(n));
+}
+
 // One sixel character repeated `count` times, with the repeat introducer when it saves.
 void append_run(std::string& out, char c, int count) {
     if (count > 3) {
@@ -44,6 +80,7 @@ int percent(uint8_t v) {
 struct Band {
     int lines = 6;
     std::vector<uint8_t> bits;  // per colour and column: the rows of that colour
+    std::vector<uint8_t> seen;  // colours present
     std::vector<int> count;     // pixels of each colour
     std::vector<int> last;      // last column holding each colour
     std::vector<uint8_t> taken; // per column: rows of colours already drawn
@@ -105,24 +142,34 @@ std::string sixel_image(const pc::PixelFrame& frame, int w, int h) {
 
     Band band;
     band.bits.assign(size_t(colours) * size_t(w), 0);
+    band.seen.assign(size_t(colours), 0);
     band.count.assign(size_t(colours), 0);
     band.last.assign(size_t(colours), -1);
     band.taken.assign(size_t(w), 0);
     for (int top = 0; top < h; top += 6) {
         band.lines = std::min(6, h - top);
+        // Only stores per pixel; counts and extents come after, from the bits.
         for (int k = 0; k < band.lines; ++k) {
             const uint8_t* src = &pixels[size_t(top + k) * w];
             for (int x = 0; x < w; ++x) {
                 const size_t c = src[x];
                 band.bits[c * size_t(w) + size_t(x)] |= uint8_t(1 << k);
-                ++band.count[c];
-                band.last[c] = std::max(band.last[c], x);
+                band.seen[c] = 1;
             }
         }
         band.order.clear();
-        for (int c = 0; c < colours; ++c)
-            if (band.count[size_t(c)] > 0)
-                band.order.push_back(c);
+        for (int c = 0; c < colours; ++c) {
+            if (!band.seen[size_t(c)])
+                continue;
+            band.seen[size_t(c)] = 0;
+            const uint8_t* row = &band.bits[size_t(c) * size_t(w)];
+            int last = w - 1;
+            while (row[last] == 0)
+                --last;
+            band.count[size_t(c)] = pixels_in(row, last + 1);
+            band.last[size_t(c)] = last;
+            band.order.push_back(c);
+        }
         // The rarest colours first: they paint freely over the commoner ones still to come,
         // which then carry the detail (measured a few per cent smaller than the reverse).
         std::stable_sort(band.order.begin(), band.order.end(), [&](int a, int b) {
@@ -138,12 +185,7 @@ std::string sixel_image(const pc::PixelFrame& frame, int w, int h) {
             out += '#';
             append_decimal(out, c);
             append_colour(out, band, must, end);
-            for (int x = 0; x < end; ++x) {
-                band.taken[size_t(x)] |= must[x];
-                must[x] = 0;
-            }
-            band.count[size_t(c)] = 0;
-            band.last[size_t(c)] = -1;
+            mark_taken(band.taken.data(), must, end);
         }
         if (top + 6 < h)
             out += '-';

@@ -1,3 +1,4 @@
+#include "host/terminal/ansi_renderer.h"
 #include "host/terminal/graphics.h"
 #include "host/terminal/painter.h"
 #include "pc/pc.h"
@@ -411,6 +412,93 @@ TEST(SixelImage, EncodesEveryPixelWithItsColour) {
                     << "pixel " << x << "," << y << " in " << size.w << "x" << size.h;
             }
     }
+}
+
+// An ordered dither whose colours change at almost every pixel, rings of all 16 colours.
+int dither_colour(int x, int y) {
+    static constexpr int kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    int dx = x - 320, dy = (y - 175) * 2;
+    int v = (dx * dx + dy * dy) / 64 + x / 4;
+    return ((v + kBayer[y & 3][x & 3] * 4) / 64) % 16;
+}
+
+pc::PixelFrame frame_of(int width, int height, int (*colour)(int, int)) {
+    pc::PixelFrame f;
+    f.width = width;
+    f.height = height;
+    f.rgba.resize(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            pc::Rgb c = kColours[size_t(colour(x, y))];
+            uint8_t* p = &f.rgba[(size_t(y) * width + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
+        }
+    return f;
+}
+
+// Colours are drawn over one another within a band; every pixel must end up right.
+TEST(SixelImage, DitheredPictureDecodesToItsPixels) {
+    pc::PixelFrame f = frame_of(640, 350, dither_colour);
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{640, 350}, Size{640, 480}, Size{512, 384}, Size{101, 77}}) {
+        std::string out = sixel_image(f, size.w, size.h);
+        SixelPicture p = read_sixel(out);
+        ASSERT_TRUE(p.ok) << size.w << "x" << size.h;
+        ASSERT_EQ(p.width, size.w);
+        ASSERT_EQ(p.height, size.h);
+        EXPECT_EQ(out.find("-\x1b\\"), std::string::npos) << "no band after the last";
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                int reg = p.pixels[size_t(y) * size.w + x];
+                ASSERT_GE(reg, 0) << "pixel " << x << "," << y << " unset";
+                pc::Rgb want = kColours[size_t(dither_colour(x * 640 / size.w, y * 350 / size.h))];
+                pc::Rgb got = p.registers_percent[size_t(reg)];
+                ASSERT_TRUE(got.r == percent(want.r) && got.g == percent(want.g) &&
+                            got.b == percent(want.b))
+                    << "pixel " << x << "," << y << " in " << size.w << "x" << size.h;
+            }
+    }
+}
+
+// Blue and yellow in a checkerboard on the left, flat cyan on the right.
+int checker_colour(int x, int y) {
+    return x >= 320 ? 3 : ((x + y) & 1 ? 14 : 1);
+}
+
+TEST(Blocks, DitherShowsAsOneEvenMixAndFlatAreasExactly) {
+    pc::PixelFrame f = frame_of(640, 350, checker_colour);
+    CellGrid grid;
+    picture_to_blocks(f, {80, 25}, CellShape{}, grid);
+    ASSERT_EQ(grid.columns, 67);
+    const pc::Rgb mix{0x80, 0x80, 0x80}; // (00,00,AA) and (FF,FF,55) half and half
+    for (int row = 0; row < grid.rows; ++row)
+        for (int x = 0; x < grid.columns; ++x) {
+            int x0 = x * 640 / 67, x1 = (x + 1) * 640 / 67 - 1;
+            if (x0 < 320 && x1 >= 320)
+                continue; // across the edge
+            const Cell& c = grid.at(row, x);
+            std::string where = "row " + std::to_string(row) + " column " + std::to_string(x);
+            if (x0 >= 320) {
+                EXPECT_TRUE(c.fg == kColours[3] && c.bg == kColours[3]) << where;
+                EXPECT_TRUE(c.fg_index == 3 && c.bg_index == 3) << where;
+            } else {
+                EXPECT_TRUE(c.fg == mix && c.bg == mix) << where;
+                EXPECT_TRUE((c.fg_index == 1 || c.fg_index == 14) &&
+                            (c.bg_index == 1 || c.bg_index == 14))
+                    << where << ": a 16-colour terminal shows one of the two";
+            }
+        }
+    // Cells of one colour share their colour changes: a few bytes a cell, not thirty.
+    std::string out = render_frame(nullptr, grid, {80, 25}, ColourDepth::TrueColour);
+    EXPECT_LT(out.size(), 8000u);
+    VtScreen vt(25, 80);
+    vt.feed(out);
+    test::VtCell c = vt.cell(12, 6 + 10);
+    ASSERT_EQ(c.fg.kind, VtColour::Kind::Rgb);
+    EXPECT_TRUE(c.fg.rgb == mix && c.bg.rgb == mix);
 }
 
 TEST(FitFourByThree, LargestCentredAreaOfThePictureShape) {
