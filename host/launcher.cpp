@@ -92,6 +92,14 @@ int launch(const Program& program, int argc, char** argv) {
     }
 
     pc::Pc pc(config);
+    if (options.cwd) {
+        // DOS falls back to the root when the start directory is not there; say so instead.
+        if (auto entered = pc.dos().chdir(*options.cwd); !entered) {
+            std::cerr << program.name << ": --cwd " << *options.cwd << ": "
+                      << pc::dos::describe(entered.error()) << "\n";
+            return kLauncherError;
+        }
+    }
     int status = 0;
     std::string script_error;
     {
@@ -135,8 +143,7 @@ int launch(const Program& program, int argc, char** argv) {
     std::fflush(stdout);
     if (!script_error.empty()) {
         std::cerr << program.name << ": " << script_error << "\n";
-        if (status == 0)
-            status = kLauncherError;
+        status = kLauncherError;
     }
     if (options.cwd_file) {
         auto dir = pc.dos().host_path_of_current_directory();
