@@ -302,7 +302,14 @@ std::optional<fs::path> Dos::host_path(std::string_view path) const {
     switch (located->what) {
     case Located::What::Directory:
     case Located::What::Entry: return located->target;
-    case Located::What::Missing: return located->host;
+    case Located::What::Missing: {
+        // Where a new name would go, unless something DOS does not show already sits
+        // there: a link leading out, or a pipe, must not be handed on.
+        std::error_code ec;
+        if (fs::symlink_status(located->host, ec).type() != fs::file_type::not_found)
+            return std::nullopt;
+        return located->host;
+    }
     case Located::What::Nul: break;
     }
     return std::nullopt;

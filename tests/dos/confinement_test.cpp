@@ -26,8 +26,12 @@ protected:
     // Every way of naming a thing must end inside the drive or fail.
     void expect_confined(const std::string& path) {
         if (auto host_path = dos_->host_path(path)) {
-            EXPECT_TRUE(is_inside(host("c"), *host_path))
-                << "path: " << path << " reached " << host_path->string();
+            // Where the host would really go, links followed.
+            std::error_code ec;
+            fs::path resolved = fs::weakly_canonical(*host_path, ec);
+            EXPECT_TRUE(is_inside(fs::canonical(host("c")), resolved))
+                << "path: " << path << " reached " << host_path->string() << " -> "
+                << resolved.string();
         }
         auto file = dos_->open(path, OpenMode::Read);
         if (file) {
