@@ -10,8 +10,6 @@
 namespace tools::demogen {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 struct FractalView {
     double centre_x;
     double centre_y;
