@@ -6,8 +6,8 @@ namespace installer {
 
 namespace {
 
-constexpr kit::WindowSpec kBackdrop{0, 0, 24, 79, kit::BorderStyle::Double, 0x1F, 0x17};
-constexpr kit::WindowSpec kMessages{10, 5, 20, 75, kit::BorderStyle::Single, 0x3F, 0x31};
+constexpr kit::WindowPlace kBackdrop{0, 0, 24, 79, kit::BorderStyle::Double, 0x1F, 0x17};
+constexpr kit::WindowPlace kMessages{10, 5, 20, 75, kit::BorderStyle::Single, 0x3F, 0x31};
 constexpr uint8_t kTitleLineAttr = 0x1F;
 constexpr uint8_t kShadowAttr = 0x08;
 

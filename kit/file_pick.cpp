@@ -53,8 +53,8 @@ private:
 
     Kit& kit_;
     const FilePickRequest& request_;
-    std::string dir_;     // the directory listed, in full: "C:\PICTURE"
-    std::string pattern_; // the name part of the specification: "*.*"
+    std::string dir_;          // the directory listed, in full: "C:\PICTURE"
+    std::string name_pattern_; // the name part of the pattern: "*.*"
     std::optional<WindowId> window_;
 };
 
@@ -66,7 +66,7 @@ Listing FilePicker::read(const std::string& dir) const {
         out.error = KitError::DirectoryNotEntered;
         return out;
     }
-    auto files = dos.list(join(dir, pattern_), 0);
+    auto files = dos.list(join(dir, name_pattern_), 0);
     if (!files) {
         out.error = KitError::DirectoryNotEntered;
         return out;
@@ -111,12 +111,12 @@ void FilePicker::show_title() {
 
 std::optional<std::string> FilePicker::run() {
     pc::dos::Dos& dos = kit_.pc().dos();
-    const std::string& spec = request_.specification;
-    auto split = spec.find_last_of("\\:");
-    std::string dir_part = split == std::string::npos ? "" : spec.substr(0, split + 1);
-    pattern_ = split == std::string::npos ? spec : spec.substr(split + 1);
-    if (pattern_.empty())
-        pattern_ = "*.*";
+    const std::string& requested = request_.pattern;
+    auto split = requested.find_last_of("\\:");
+    std::string dir_part = split == std::string::npos ? "" : requested.substr(0, split + 1);
+    name_pattern_ = split == std::string::npos ? requested : requested.substr(split + 1);
+    if (name_pattern_.empty())
+        name_pattern_ = "*.*";
     auto full = dos.full_path(dir_part + ".");
     if (!full) {
         kit_.set_last_error(KitError::DirectoryNotEntered);

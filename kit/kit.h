@@ -3,7 +3,7 @@
 // The text-mode UI kit, drawn into one PC's text screen (B800h) and reading its keyboard.
 //
 //   kit/kit.h        Kit: screen save/restore, cursor, windows, printing, keys, beep, error box
-//   kit/window.h     BorderStyle, WindowSpec, WindowId, TitleAlign, BorderEdge, ctl:: codes
+//   kit/window.h     BorderStyle, WindowPlace, WindowId, TitleAlign, BorderEdge, ctl:: codes
 //   kit/menu.h       Menu: begin with a count, add items, end with the look, run
 //   kit/pick_list.h  pick_file, pick_string, ask_char
 //   kit/types.h      KitError, AdapterClass, CursorPos, canonical_key
@@ -81,7 +81,7 @@ public:
     // Draws the frame, clears the interior to the text attribute and saves what lay
     // under it. The new window becomes the active one. Nothing when the corners do not
     // fit the screen or the far heap has no room for the saved cells.
-    std::optional<WindowId> open_window(const WindowSpec& spec);
+    std::optional<WindowId> open_window(const WindowPlace& place);
     // Closes the active window, putting back what lay under it and its shadow.
     bool close_window();
     void close_all_windows();
@@ -154,7 +154,7 @@ public:
 private:
     struct Window {
         WindowId id;
-        WindowSpec spec;
+        WindowPlace place;
         uint8_t attr = 0x07; // formatted print's attribute now
         int row = 0, column = 0;
         pc::FarBlock under;  // the cells the window covers
@@ -171,8 +171,8 @@ private:
         };
         std::vector<BorderText> border_texts;
 
-        int rows() const { return spec.bottom - spec.top - 1; }
-        int columns() const { return spec.right - spec.left - 1; }
+        int rows() const { return place.bottom - place.top - 1; }
+        int columns() const { return place.right - place.left - 1; }
     };
 
     Window* find(WindowId id);

@@ -33,9 +33,9 @@ std::optional<int> pick_string(Kit& kit, const PickWindow& window,
 
 struct FilePickRequest {
     PickWindow window;
-    // A DOS file specification: an optional directory part and a name with wildcards,
+    // A DOS file pattern: an optional directory part and a name with wildcards,
     // such as "\picture\*.*" or "sequence\*.SEQ".
-    std::string specification;
+    std::string pattern;
     // The full path of the directory listed as the window's title.
     bool title_shows_path = true;
     // Subdirectories as "NAME\", entered when chosen.

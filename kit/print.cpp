@@ -13,7 +13,7 @@ void Kit::print_centred(WindowId id, int row, uint8_t attr, std::string_view tex
     int length = std::min<int>(int(text.size()), w->columns());
     int start = (w->columns() - length) / 2;
     for (int i = 0; i < length; ++i)
-        screen_.put(w->spec.top + 1 + row, w->spec.left + 1 + start + i, uint8_t(text[size_t(i)]),
+        screen_.put(w->place.top + 1 + row, w->place.left + 1 + start + i, uint8_t(text[size_t(i)]),
                     attr);
 }
 
@@ -31,7 +31,8 @@ void Kit::print_at(WindowId id, int row, int column, std::string_view text,
         return;
     uint8_t a = attr.value_or(w->attr);
     for (size_t i = 0; i < text.size() && column + int(i) < w->columns(); ++i)
-        screen_.put(w->spec.top + 1 + row, w->spec.left + 1 + column + int(i), uint8_t(text[i]), a);
+        screen_.put(w->place.top + 1 + row, w->place.left + 1 + column + int(i), uint8_t(text[i]),
+                    a);
 }
 
 void Kit::move_cursor(int row, int column) {
@@ -46,7 +47,7 @@ void Kit::clear_window(WindowId id) {
     Window* w = find(id);
     if (!w)
         return;
-    const WindowSpec& s = w->spec;
+    const WindowPlace& s = w->place;
     screen_.fill(s.top + 1, s.left + 1, s.bottom - 1, s.right - 1, ' ', w->attr);
     w->row = 0;
     w->column = 0;
@@ -68,7 +69,7 @@ struct Interior {
 } // namespace
 
 void Kit::put_char(Window& w, uint8_t ch) {
-    Interior in{screen_, w.spec.top + 1, w.spec.left + 1, w.rows(), w.columns()};
+    Interior in{screen_, w.place.top + 1, w.place.left + 1, w.rows(), w.columns()};
     if (w.column >= in.columns) {
         w.column = 0;
         if (w.row >= in.rows)
@@ -94,8 +95,8 @@ void Kit::print(std::string_view text) {
         case ctl::kNewline:
             w->column = 0;
             if (w->row >= w->rows())
-                screen_.scroll_up(w->spec.top + 1, w->spec.left + 1, w->spec.bottom - 1,
-                                  w->spec.right - 1, w->attr);
+                screen_.scroll_up(w->place.top + 1, w->place.left + 1, w->place.bottom - 1,
+                                  w->place.right - 1, w->attr);
             else
                 ++w->row;
             break;

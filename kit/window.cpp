@@ -28,7 +28,7 @@ const Frame& frame_of(BorderStyle style) {
     return kFrames[index < kFrames.size() ? index : 0];
 }
 
-bool fits(const WindowSpec& s) {
+bool fits(const WindowPlace& s) {
     return s.top >= 0 && s.left >= 0 && s.bottom < TextScreen::kRows &&
            s.right < TextScreen::kColumns && s.bottom - s.top >= 2 && s.right - s.left >= 2;
 }
@@ -64,7 +64,7 @@ std::optional<WindowInfo> Kit::window_info(WindowId id) const {
     if (!w)
         return std::nullopt;
     WindowInfo info;
-    info.spec = w->spec;
+    info.place = w->place;
     info.interior_rows = w->rows();
     info.interior_columns = w->columns();
     info.cursor_row = w->row;
@@ -75,29 +75,30 @@ std::optional<WindowInfo> Kit::window_info(WindowId id) const {
     return info;
 }
 
-std::optional<WindowId> Kit::open_window(const WindowSpec& spec) {
-    if (!fits(spec))
+std::optional<WindowId> Kit::open_window(const WindowPlace& place) {
+    if (!fits(place))
         return std::nullopt;
-    int height = spec.bottom - spec.top + 1;
-    int width = spec.right - spec.left + 1;
+    int height = place.bottom - place.top + 1;
+    int width = place.right - place.left + 1;
     pc::FarBlock under = pc_.heap().allocate(uint32_t(height * width * 2));
     if (!under)
         return std::nullopt;
     auto bytes = under.bytes();
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
-            uint16_t cell = screen_.cell(spec.top + r, spec.left + c);
+            uint16_t cell = screen_.cell(place.top + r, place.left + c);
             size_t at = size_t(r * width + c) * 2;
             bytes[at] = uint8_t(cell);
             bytes[at + 1] = uint8_t(cell >> 8);
         }
     Window w;
     w.id = WindowId{next_window_id_++};
-    w.spec = spec;
-    w.attr = spec.text_attr;
+    w.place = place;
+    w.attr = place.text_attr;
     w.under = std::move(under);
     draw_frame(w);
-    screen_.fill(spec.top + 1, spec.left + 1, spec.bottom - 1, spec.right - 1, ' ', spec.text_attr);
+    screen_.fill(place.top + 1, place.left + 1, place.bottom - 1, place.right - 1, ' ',
+                 place.text_attr);
     windows_.push_back(std::move(w));
     return windows_.back().id;
 }
@@ -107,7 +108,7 @@ bool Kit::close_window() {
     if (!w)
         return false;
     take_shadow(*w);
-    const WindowSpec& s = w->spec;
+    const WindowPlace& s = w->place;
     int width = s.right - s.left + 1;
     auto bytes = w->under.bytes();
     for (int r = s.top; r <= s.bottom; ++r)
@@ -125,7 +126,7 @@ void Kit::close_all_windows() {
 }
 
 void Kit::draw_edge(const Window& w, BorderEdge edge) {
-    const WindowSpec& s = w.spec;
+    const WindowPlace& s = w.place;
     const Frame& f = frame_of(s.border);
     bool top = edge == BorderEdge::Top;
     int row = top ? s.top : s.bottom;
@@ -159,7 +160,7 @@ void Kit::draw_edge(const Window& w, BorderEdge edge) {
 }
 
 void Kit::draw_frame(const Window& w) {
-    const WindowSpec& s = w.spec;
+    const WindowPlace& s = w.place;
     const Frame& f = frame_of(s.border);
     draw_edge(w, BorderEdge::Top);
     draw_edge(w, BorderEdge::Bottom);
@@ -170,7 +171,7 @@ void Kit::draw_frame(const Window& w) {
 }
 
 void Kit::shadow_cells(const Window& w, std::vector<CursorPos>& cells) const {
-    const WindowSpec& s = w.spec;
+    const WindowPlace& s = w.place;
     for (int r = s.top + 1; r <= s.bottom; ++r)
         for (int c = s.right + 1; c <= s.right + 2; ++c)
             if (TextScreen::inside(r, c))

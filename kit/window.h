@@ -21,7 +21,7 @@ enum class BorderEdge : uint8_t { Top = 0, Bottom = 1 };
 
 // Where a window goes and how it looks. Corners are screen rows 0-24 and columns 0-79,
 // inclusive; a window is at least 3 x 3 so that it has an interior.
-struct WindowSpec {
+struct WindowPlace {
     int top = 0;
     int left = 0;
     int bottom = 24;
@@ -40,7 +40,7 @@ struct WindowId {
 // What a caller may read about an open window. Interior rows and columns count from the
 // first cell inside the border.
 struct WindowInfo {
-    WindowSpec spec;
+    WindowPlace place;
     int interior_rows = 0;
     int interior_columns = 0;
     // The output position of formatted print. A column equal to interior_columns, or a

@@ -71,7 +71,7 @@ protected:
             ++opened_;
             kit_->set_shadow(true);
         };
-        r.specification = "\\picture\\*.*";
+        r.pattern = "\\picture\\*.*";
         r.title_shows_path = true;
         r.list_directories = true;
         r.offer_parent = true;
@@ -161,7 +161,7 @@ TEST_F(FilePickTest, WithoutTheOptionsOnlyMatchingFilesOfTheOneDirectory) {
     FilePickRequest r = picture_request();
     r.list_directories = false;
     r.offer_parent = false;
-    r.specification = "picture\\*.IFF";
+    r.pattern = "picture\\*.IFF";
     pick_file(*kit_, r);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], (Rows{"APPLE.IFF", "ZEBRA.IFF"}));
@@ -170,7 +170,7 @@ TEST_F(FilePickTest, WithoutTheOptionsOnlyMatchingFilesOfTheOneDirectory) {
 TEST_F(FilePickTest, NoMatchingFileIsError24AndOpensNoWindow) {
     FilePickRequest r = picture_request();
     r.list_directories = false;
-    r.specification = "sequence\\*.SEQ";
+    r.pattern = "sequence\\*.SEQ";
     EXPECT_FALSE(pick_file(*kit_, r));
     EXPECT_EQ(kit_->last_error(), KitError::NoMatchingFile);
     EXPECT_EQ(opened_, 0);
@@ -189,7 +189,7 @@ TEST_F(FilePickTest, AnEmptyDirectoryEnteredShowsOnlyTheWayBack) {
 
 TEST_F(FilePickTest, AMissingDirectoryIsError26) {
     FilePickRequest r = picture_request();
-    r.specification = "\\nowhere\\*.*";
+    r.pattern = "\\nowhere\\*.*";
     EXPECT_FALSE(pick_file(*kit_, r));
     EXPECT_EQ(kit_->last_error(), KitError::DirectoryNotEntered);
     EXPECT_EQ(opened_, 0);
@@ -209,7 +209,7 @@ TEST_F(FilePickTest, ADirectoryThatVanishedIsError26WhenChosen) {
 TEST_F(FilePickTest, APathTooLongForTheBorderKeepsItsEnd) {
     FilePickRequest r = picture_request();
     r.window.right = 25; // 14 interior columns
-    r.specification = "\\picture\\nature\\*.*";
+    r.pattern = "\\picture\\nature\\*.*";
     std::string title;
     feeder_.on_key_wait = [&] { title = text(10, 11, 14); };
     type({kEsc});

@@ -85,8 +85,9 @@ TEST_F(WindowTest, CloseAllGivesBackTheScreenFromTheTopmostDown) {
 }
 
 TEST_F(WindowTest, CornersOffTheScreenOrTooCloseOpenNothing) {
-    for (WindowSpec s : {WindowSpec{-1, 0, 5, 5}, WindowSpec{0, 0, 25, 5}, WindowSpec{0, 0, 5, 80},
-                         WindowSpec{3, 3, 4, 10}, WindowSpec{3, 3, 10, 4}}) {
+    for (WindowPlace s :
+         {WindowPlace{-1, 0, 5, 5}, WindowPlace{0, 0, 25, 5}, WindowPlace{0, 0, 5, 80},
+          WindowPlace{3, 3, 4, 10}, WindowPlace{3, 3, 10, 4}}) {
         EXPECT_FALSE(kit_->open_window(s))
             << s.top << "," << s.left << " - " << s.bottom << "," << s.right;
     }
