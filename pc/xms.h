@@ -12,7 +12,7 @@ namespace pc {
 
 class Memory;
 
-// Error codes of the eXtended Memory Specification, returned in BL.
+// Error codes of the XMS standard, returned in BL.
 enum class XmsError : uint8_t {
     None = 0x00,
     NotImplemented = 0x80,
