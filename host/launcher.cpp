@@ -41,6 +41,73 @@ bool take_shot(pc::Pc& pc, const std::string& file, std::string& error) {
     return write_png(frame, file, error);
 }
 
+// Reads and checks the script, if there is one. False (with a message) when it is unusable.
+bool load_script(const Program& program, const LaunchOptions& options,
+                 std::optional<ParsedScript>& script) {
+    if (!options.script)
+        return true;
+    std::string text;
+    if (!read_file(*options.script, text)) {
+        std::cerr << program.name << ": cannot read script " << options.script->string() << "\n";
+        return false;
+    }
+    script = parse_script(text);
+    if (!script->error.empty()) {
+        std::cerr << program.name << ": " << options.script->string() << ": " << script->error
+                  << "\n";
+        return false;
+    }
+    return true;
+}
+
+struct SessionOutcome {
+    int status = 0;
+    std::string script_error;
+};
+
+// Shows the PC, runs the program on it until it ends or the session does, and gives the
+// display back.
+std::optional<SessionOutcome> run_session(const Program& program, const LaunchOptions& options,
+                                          DisplayKind display, std::optional<ParsedScript> script,
+                                          pc::Pc& pc) {
+    std::string error;
+    auto on_disk_key = [](pc::Pc& p) {
+        if (auto drive = p.dos().first_floppy())
+            p.dos().next_disk(*drive);
+    };
+    std::unique_ptr<pc::Console> shown = open_display(display, options, on_disk_key, error);
+    if (!shown && display != DisplayKind::None) {
+        std::cerr << program.name << ": " << error << "\n";
+        return std::nullopt;
+    }
+    NullConsole nothing;
+    std::unique_ptr<ScriptConsole> scripted;
+    if (script)
+        scripted = std::make_unique<ScriptConsole>(std::move(*script), shown.get(), change_disk,
+                                                   take_shot);
+    pc::Console* console = scripted ? static_cast<pc::Console*>(scripted.get())
+                           : shown  ? shown.get()
+                                    : &nothing;
+    pc.attach_console(console);
+    SessionOutcome outcome;
+    bool program_ended = true;
+    try {
+        program.main(pc);
+    } catch (const pc::ProgramExit& exit) {
+        outcome.status = exit.status;
+    } catch (const pc::SessionEnd& end) {
+        outcome.status = end.status;
+        program_ended = false;
+    }
+    pc.attach_console(nullptr);
+    if (scripted) {
+        if (program_ended)
+            scripted->finish(pc);
+        outcome.script_error = scripted->error();
+    }
+    return outcome;
+}
+
 } // namespace
 
 int launch(const Program& program, int argc, char** argv) {
@@ -60,27 +127,13 @@ int launch(const Program& program, int argc, char** argv) {
         std::cout << program.name << " (Vorlinde-PC) " << program.version << "\n";
         return 0;
     }
-
     std::optional<ParsedScript> script;
-    if (options.script) {
-        std::string text;
-        if (!read_file(*options.script, text)) {
-            std::cerr << program.name << ": cannot read script " << options.script->string()
-                      << "\n";
-            return kLauncherError;
-        }
-        script = parse_script(text);
-        if (!script->error.empty()) {
-            std::cerr << program.name << ": " << options.script->string() << ": " << script->error
-                      << "\n";
-            return kLauncherError;
-        }
-    }
+    if (!load_script(program, options, script))
+        return kLauncherError;
 
     DisplayKind display = options.display == DisplayKind::Auto
                               ? resolve_auto_display(script.has_value())
                               : options.display;
-
     pc::PcConfig config;
     config.adapter = options.adapter;
     config.xms_kb = options.xms_kb;
@@ -100,49 +153,17 @@ int launch(const Program& program, int argc, char** argv) {
             return kLauncherError;
         }
     }
-    int status = 0;
-    std::string script_error;
-    {
-        std::string error;
-        auto on_disk_key = [](pc::Pc& p) {
-            if (auto drive = p.dos().first_floppy())
-                p.dos().next_disk(*drive);
-        };
-        std::unique_ptr<pc::Console> shown = open_display(display, options, on_disk_key, error);
-        if (!shown && display != DisplayKind::None) {
-            std::cerr << program.name << ": " << error << "\n";
-            return kLauncherError;
-        }
-        NullConsole nothing;
-        std::unique_ptr<ScriptConsole> scripted;
-        if (script)
-            scripted = std::make_unique<ScriptConsole>(std::move(*script), shown.get(), change_disk,
-                                                       take_shot);
-        pc::Console* console = scripted ? static_cast<pc::Console*>(scripted.get())
-                               : shown  ? shown.get()
-                                        : &nothing;
-        pc.attach_console(console);
-        bool program_ended = true;
-        try {
-            program.main(pc);
-        } catch (const pc::ProgramExit& exit) {
-            status = exit.status;
-        } catch (const pc::SessionEnd& end) {
-            status = end.status;
-            program_ended = false;
-        }
-        pc.attach_console(nullptr);
-        if (scripted) {
-            if (program_ended)
-                scripted->finish(pc);
-            script_error = scripted->error();
-        }
-    } // the display is given back here
+    std::optional<SessionOutcome> outcome =
+        run_session(program, options, display, std::move(script), pc);
+    if (!outcome)
+        return kLauncherError;
 
+    // The program's standard output reaches the host once the display is given back.
     std::fwrite(pc.stdout_text().data(), 1, pc.stdout_text().size(), stdout);
     std::fflush(stdout);
-    if (!script_error.empty()) {
-        std::cerr << program.name << ": " << script_error << "\n";
+    int status = outcome->status;
+    if (!outcome->script_error.empty()) {
+        std::cerr << program.name << ": " << outcome->script_error << "\n";
         status = kLauncherError;
     }
     if (options.cwd_file) {

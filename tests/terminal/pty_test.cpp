@@ -127,8 +127,9 @@ TEST(TerminalPty, ResizeShowsMessageThenCentredScreen) {
         return s.text(0, 0, 29) == "Terminal is 60x20; need 80x25";
     })) << pty.screen().text(0, 0, 60);
     pty.resize(31, 100);
+    // One frame may arrive in several reads: wait for its last row too.
     EXPECT_TRUE(pty.wait_until([](const VtScreen& s) {
-        return s.text(3, 10, 13) == "Terminal test";
+        return s.text(3, 10, 13) == "Terminal test" && s.text(27, 70, 19) == "bottom right corner";
     })) << pty.screen().text(3, 0, 100);
     EXPECT_EQ(pty.screen().text(27, 70, 19), "bottom right corner");
     EXPECT_EQ(pty.screen().text(0, 0, 20), std::string(20, ' ')) << "message left behind";
