@@ -482,7 +482,8 @@ TEST(InstallScreen, TenthLineScrollsTheInteriorOnly) {
     EXPECT_EQ(s.rows[10].substr(36, 8), " Scroll ");
     EXPECT_EQ(uint8_t(s.rows[20][5]), 0xC0);
     EXPECT_EQ(s.attrs[20][40], 0x3F);
-    EXPECT_EQ(s.rows[9], o.waits[0].rows[9]);
+    // The backdrop row above the message window is untouched by the scroll.
+    EXPECT_EQ(s.rows[9], "\xBA" + std::string(78, ' ') + "\xBA");
     EXPECT_EQ(s.rows[2].find("Program Install") != std::string::npos, true);
     for (int r = 11; r <= 19; ++r) {
         EXPECT_EQ(s.attrs[size_t(r)][5], 0x3F) << "row " << r;
