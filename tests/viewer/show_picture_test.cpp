@@ -154,6 +154,16 @@ TEST_F(ShowPicture, WideAndLargePicturesUseTheVirtualScreen) {
     // 1024 x 511: the picture's rows from 511 on are never loaded.
     show('g', "key Down x100\nkey Right x100\n" + shot_line(2));
     expect_view("G.IFF", 2, 1024 - 640, 511 - 350, 640, 350, Colours::Picture, 511);
+    // Widths that are not whole 16-pixel words still show straight, and the rows of a
+    // 753-wide picture fit the planes without wrapping over the first ones.
+    add("I.IFF", 1000, 400);
+    add("J.IFF", 753, 700);
+    show('i', "key Down x100\nkey Right x100\n" + shot_line(4));
+    expect_view("I.IFF", 4, 1000 - 640, 400 - 350, 640, 350, Colours::Picture);
+    show('j', "key Down x200\nkey Right x100\n" + shot_line(5));
+    expect_view("J.IFF", 5, 753 - 640, 682 - 350, 640, 350, Colours::Picture, 682);
+    show('j', shot_line(6));
+    expect_view("J.IFF", 6, 0, 0, 640, 350, Colours::Picture, 682);
     // Wider than the screen but shorter: Down leaves y at 0.
     show('h', "key Down x3\nkey Right x2\nkey s\nkey Right\n" + shot_line(3));
     expect_view("H.IFF", 3, 17, 0, 640, 350, Colours::Picture);
@@ -177,8 +187,15 @@ TEST_F(ShowPicture, GreyAndReversedPalettesOnTheVga) {
                                                 test::through_dac(c.b)}))
             << "colour " << index;
     }
-    // Entry 0 in grey 60 and entry 15 in grey 0.
-    EXPECT_EQ(test::through_dac(60 << 2), 243);
+    // Entry 0 in grey 60 (243 in eight bits) and entry 15 in grey 0.
+    for (int x = 0; x < 64; ++x) {
+        if (p.index(x, 0) == 0) {
+            EXPECT_EQ(grey.at(x, 0), (test::Rgb{243, 243, 243})) << x;
+        }
+        if (p.index(x, 0) == 15) {
+            EXPECT_EQ(grey.at(x, 0), (test::Rgb{0, 0, 0})) << x;
+        }
+    }
     expect_view("A.IFF", 2, 0, 0, 320, 200, Colours::Picture);
 }
 
@@ -239,8 +256,7 @@ TEST_F(ShowPicture, ADriveWithoutPicturesSaysSo) {
     auto r = bare.run(VORLINDE_BIN, {"--drive", "C=" + bare.dir().string()},
                       "key s\nscreen @\nkey Enter\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 2u) << r.err;
-    EXPECT_NE(r.raw_screens[0].find("Cannot open the picture directory \\PICTURE."),
-              std::string::npos)
+    EXPECT_NE(r.raw_screens[0].find("Cannot open the picture directory."), std::string::npos)
         << r.raw_screens[0];
     EXPECT_EQ(r.raw_screens[1].find("[ Error ]"), std::string::npos);
     EXPECT_EQ(r.screens[1].text(11, 30, 17), "│ Show Picture  │");

@@ -20,6 +20,8 @@ constexpr int16_t kVirtualWidth = 752; // 94 bytes a plane row
 constexpr int16_t kVirtualHeight = 697;
 constexpr uint32_t kVirtualPixels = 524144; // 65518 bytes a plane, 8 pixels each
 constexpr int16_t kVirtualRowCap = 800;
+// The widest virtual screen whose column count still fits the BIOS's 8-bit variable.
+constexpr uint16_t kWidestWordAligned = 2032;
 constexpr uint16_t kPictureHelp = 11;
 constexpr uint32_t kHelpSaveBytes = 8192;
 
@@ -128,8 +130,8 @@ void handle_key(PictureContext& c, View& v, uint16_t key) {
 }
 
 // Decodes the picture's rows into the planes, each plane row through the map mask.
-void load_rows(PictureContext& c, image::InputStream& in, image::ImageDescriptor& d) {
-    image::RowBuffer row{};
+void load_rows(PictureContext& c, image::InputStream& in, image::ImageDescriptor& d,
+               image::RowBuffer& row) {
     const VideoState& video = c.display.video;
     const unsigned plane_rows = image::rows_per_picture_row(d);
     const uint32_t row_bytes = image::plane_row_bytes(d);
@@ -166,8 +168,11 @@ int16_t choose_picture_mode(PictureContext& c, uint16_t width, uint16_t height) 
 
     int16_t virtual_width = kVirtualWidth, virtual_height = kVirtualHeight;
     if (width > uint16_t(kVirtualWidth)) {
-        virtual_width = int16_t(width);
-        double fit = double(kVirtualPixels) / double(width);
+        // The card's line length counts in 16-pixel words: a wider virtual screen is
+        // rounded up to whole words, so rows in memory and lines on the screen agree.
+        uint16_t in_words = uint16_t((width + 15) & ~15);
+        virtual_width = int16_t(in_words <= kWidestWordAligned ? in_words : width);
+        double fit = double(kVirtualPixels) / double(virtual_width);
         virtual_height = int16_t(std::min<double>({fit, double(height), double(kVirtualRowCap)}));
     }
     set_video_mode(c.pc, c.display, mode, virtual_width, virtual_height);
@@ -229,6 +234,26 @@ void picture_help(PictureContext& c) {
     }
 }
 
+namespace {
+
+// The key loop over a loaded picture, until Esc or Q.
+void run_view(PictureContext& c, const image::ImageDescriptor& d, const image::ColourMap& map) {
+    View v;
+    v.width = d.width;
+    v.height = d.height;
+    while (!v.leave) {
+        while (!c.kit.key_ready()) {
+        }
+        handle_key(c, v, c.kit.get_key());
+        if (v.palette_changed && is_colour_vga(c.display)) {
+            load_palette(c.pc, map, v.grey, v.reversed);
+            v.palette_changed = false;
+        }
+    }
+}
+
+} // namespace
+
 void show_picture(PictureContext& c, std::string_view path) {
     pc::Pc& pc = c.pc;
     c.kit.set_help_key(0);
@@ -243,32 +268,28 @@ void show_picture(PictureContext& c, std::string_view path) {
         c.kit.error_box("File is not a valid IFF image.");
     } else {
         choose_picture_mode(c, d.width, d.height);
-        if (is_colour_vga(c.display)) {
-            for (int i = 0; i < map.entries; ++i) {
-                if (i < 16)
-                    set_palette_register(pc, int16_t(i), int16_t(i));
-                const uint8_t* rgb = &map.colours[size_t(i) * 3];
-                set_dac_color(pc, int16_t(i), rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2);
+        // The row buffer is far memory, for the loading only.
+        pc::FarBlock row_block = pc.heap().allocate(sizeof(image::RowBuffer));
+        if (!row_block) {
+            set_text_mode(pc);
+            c.kit.error_box("Not enough memory to show the picture.");
+        } else {
+            if (is_colour_vga(c.display)) {
+                for (int i = 0; i < map.entries; ++i) {
+                    if (i < 16)
+                        set_palette_register(pc, int16_t(i), int16_t(i));
+                    const uint8_t* rgb = &map.colours[size_t(i) * 3];
+                    set_dac_color(pc, int16_t(i), rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2);
+                }
             }
+            load_rows(c, *in, d, *reinterpret_cast<image::RowBuffer*>(row_block.bytes().data()));
+            row_block.reset();
+            beep_tone(pc, 512);
+            beep_tone(pc, 612);
+            run_view(c, d, map);
+            map.colours.reset();
+            set_text_mode(pc);
         }
-        load_rows(c, *in, d);
-        beep_tone(pc, 512);
-        beep_tone(pc, 612);
-
-        View v;
-        v.width = d.width;
-        v.height = d.height;
-        while (!v.leave) {
-            while (!c.kit.key_ready()) {
-            }
-            handle_key(c, v, c.kit.get_key());
-            if (v.palette_changed && is_colour_vga(c.display)) {
-                load_palette(pc, map, v.grey, v.reversed);
-                v.palette_changed = false;
-            }
-        }
-        map.colours.reset();
-        set_text_mode(pc);
     }
     in.reset();
     c.kit.set_help_key(pc::key::kF1);

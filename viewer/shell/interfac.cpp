@@ -134,7 +134,7 @@ void show_picture_action(Viewer& v) {
         case kit::KitError::Escape: break;
         case kit::KitError::NoMatchingFile: kit.error_box("No pictures found."); break;
         case kit::KitError::DirectoryNotEntered:
-            kit.error_box("Cannot open the picture directory \\PICTURE.");
+            kit.error_box("Cannot open the picture directory.");
             break;
         default: kit.error_box("Not enough memory for the file list."); break;
         }
