@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/window/aspect.h"
+#include "host/window/pixel_shape.h"
 #include "pc/display.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "host/window/aspect.h"
+#include "host/window/pixel_shape.h"
 
 #include <gtest/gtest.h>
 
