@@ -26,8 +26,10 @@ std::string read_log(const std::string& path) {
     return s.str();
 }
 
+// The test program's first frame, whole: it may reach the terminal in several reads.
 bool shows_title(const VtScreen& s) {
-    return s.alt_screen() && s.text(0, 0, 13) == "Terminal test";
+    return s.alt_screen() && s.text(0, 0, 13) == "Terminal test" &&
+           s.text(24, 60, 19) == "bottom right corner";
 }
 
 // After the program is gone: main screen, cursor shown, line settings as before.
