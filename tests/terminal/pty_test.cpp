@@ -201,8 +201,17 @@ TEST(TerminalPty, GraphicsModeAsBlocksAndBackToText) {
                c.fg.rgb.r == 0;
     })) << pty.screen().text(5, 0, 80);
     pty.send(" ");
-    ASSERT_TRUE(
-        pty.wait_until([](const VtScreen& s) { return s.text(0, 0, 12) == "Back in text"; }));
+    // The text frame may arrive in several reads: wait until no block is left or time runs out.
+    auto no_blocks = [](const VtScreen& s) {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c)
+                if (s.cell(r, c).ch == U'\u2580')
+                    return false;
+        return true;
+    };
+    pty.wait_until(
+        [&](const VtScreen& s) { return s.text(0, 0, 12) == "Back in text" && no_blocks(s); });
+    ASSERT_EQ(pty.screen().text(0, 0, 12), "Back in text");
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c)
             ASSERT_NE(uint32_t(pty.screen().cell(r, c).ch), 0x2580u) << r << "," << c;
