@@ -105,25 +105,6 @@ void BM_FullTextFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullTextFrame);
 
-constexpr std::array<pc::Rgb, 16> kColours{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
 // 640x350 16-colour pictures: 0 an ordered-dither gradient (the worst case: colours
 // change every pixel), 1 a drawing of flat shapes.
 pc::PixelFrame picture(int kind) {
@@ -151,7 +132,7 @@ pc::PixelFrame picture(int kind) {
                 if (x > 500 && y > 250)
                     colour = 15;
             }
-            pc::Rgb c = kColours[size_t(colour)];
+            pc::Rgb c = kStandardColours[size_t(colour)];
             uint8_t* p = &f.rgba[(size_t(y) * 640 + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
         }

@@ -3,6 +3,7 @@
 #include "host/terminal/cell_grid.h"
 #include "pc/display.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,26 @@ Placement fit_four_by_three(TermSize size, CellShape cell, int spare_rows = 0);
 // U+2580 and the lower as the background; each pixel is the average of the picture's
 // pixels it covers. The grid is the fitted size; the renderer centres it.
 void picture_to_blocks(const pc::PixelFrame& frame, TermSize size, CellShape cell, CellGrid& grid);
+
+// The 16 standard PC colours, by colour number.
+inline constexpr std::array<pc::Rgb, 16> kStandardColours{{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
 
 // The nearest of the 16 standard PC colours (for terminals with only 16 colours).
 uint8_t nearest_pc_colour(pc::Rgb c);
