@@ -2,6 +2,31 @@
 
 namespace tools::ilbm {
 
+HostFile::HostFile(const std::string& name, const char* mode, std::FILE* standard) {
+    if (name == "-") {
+        file_ = standard;
+    } else {
+        file_ = std::fopen(name.c_str(), mode);
+        owned_ = true;
+    }
+}
+
+bool HostFile::finish() {
+    if (!file_)
+        return true;
+    bool ok = owned_ ? std::fclose(file_) == 0 : std::fflush(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+bool take_operands(const std::vector<std::string>& names, std::string& input, std::string& output) {
+    if (names.size() > 2)
+        return false;
+    input = names.size() > 0 ? names[0] : "-";
+    output = names.size() > 1 ? names[1] : "-";
+    return true;
+}
+
 std::size_t FileInputStream::refill(std::uint8_t* buffer, std::size_t capacity) {
     return std::fread(buffer, 1, capacity, file_);
 }

@@ -5,8 +5,39 @@
 #include "viewer/image/stream.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tools::ilbm {
+
+// A file named on a converter's command line; "-" is standard input or output, which is
+// flushed but never closed. Closed when it goes away.
+class HostFile {
+public:
+    static HostFile open_input(const std::string& name) { return HostFile(name, "rb", stdin); }
+    static HostFile open_output(const std::string& name) { return HostFile(name, "wb", stdout); }
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    HostFile(HostFile&& other) noexcept : file_(other.file_), owned_(other.owned_) {
+        other.file_ = nullptr;
+    }
+    ~HostFile() { finish(); }
+
+    explicit operator bool() const { return file_ != nullptr; }
+    std::FILE* get() const { return file_; }
+    // Flushes, and closes a named file. False when that failed.
+    bool finish();
+
+private:
+    HostFile(const std::string& name, const char* mode, std::FILE* standard);
+
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;
+};
+
+// The converters' operands: INPUT and OUTPUT, each "-" when not given. False when there
+// are more than two.
+bool take_operands(const std::vector<std::string>& names, std::string& input, std::string& output);
 
 // Reads a FILE* that the caller opened and closes.
 class FileInputStream final : public viewer::image::InputStream {

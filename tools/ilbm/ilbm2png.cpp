@@ -79,19 +79,17 @@ int main(int argc, char** argv) {
             names.push_back(arg);
         }
     }
-    if (names.size() > 2) {
+    std::string input, output;
+    if (!tools::ilbm::take_operands(names, input, output)) {
         return fail("too many arguments (see --help)");
     }
-    const std::string input = names.size() > 0 ? names[0] : "-";
-    const std::string output = names.size() > 1 ? names[1] : "-";
-
-    std::FILE* in = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
-    if (in == nullptr) {
+    tools::ilbm::HostFile in = tools::ilbm::HostFile::open_input(input);
+    if (!in) {
         return fail(input + ": " + std::strerror(errno));
     }
     // A PPM streams row by row, but a PNG is written only once the whole picture has been
     // read, so that a damaged file leaves no output behind.
-    tools::ilbm::FileInputStream stream(in);
+    tools::ilbm::FileInputStream stream(in.get());
     tools::ilbm::PictureReader reader;
     std::string error;
     tools::ilbm::IndexedPicture picture;
@@ -101,15 +99,13 @@ int main(int argc, char** argv) {
         return fail(input + ": " + error);
     }
 
-    std::FILE* out = output == "-" ? stdout : std::fopen(output.c_str(), "wb");
-    if (out == nullptr) {
+    tools::ilbm::HostFile out = tools::ilbm::HostFile::open_output(output);
+    if (!out) {
         return fail(output + ": " + std::strerror(errno));
     }
-    ok = ppm ? write_ppm(out, reader, error) : tools::ilbm::write_png(out, picture, error);
-    ok = (out != stdout ? std::fclose(out) == 0 : std::fflush(out) == 0) && ok;
-    if (in != stdin) {
-        std::fclose(in);
-    }
+    ok = ppm ? write_ppm(out.get(), reader, error)
+             : tools::ilbm::write_png(out.get(), picture, error);
+    ok = out.finish() && ok;
     if (!ok) {
         return fail((error.empty() ? output + ": write failed" : input + ": " + error));
     }

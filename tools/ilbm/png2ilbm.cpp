@@ -1,5 +1,6 @@
 // png2ilbm: an indexed PNG to an IFF ILBM picture with ByteRun1 rows.
 
+#include "tools/ilbm/host_stream.h"
 #include "tools/ilbm/picture.h"
 #include "tools/ilbm/png_io.h"
 #include "viewer/image/memory_stream.h"
@@ -45,22 +46,18 @@ int main(int argc, char** argv) {
         }
         names.push_back(arg);
     }
-    if (names.size() > 2) {
+    std::string input, output;
+    if (!tools::ilbm::take_operands(names, input, output)) {
         return fail("too many arguments (see --help)");
     }
-    const std::string input = names.size() > 0 ? names[0] : "-";
-    const std::string output = names.size() > 1 ? names[1] : "-";
-
-    std::FILE* in = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
-    if (in == nullptr) {
+    tools::ilbm::HostFile in = tools::ilbm::HostFile::open_input(input);
+    if (!in) {
         return fail(input + ": " + std::strerror(errno));
     }
     tools::ilbm::IndexedPicture picture;
     std::string error;
-    const bool read_ok = tools::ilbm::read_png(in, picture, error);
-    if (in != stdin) {
-        std::fclose(in);
-    }
+    const bool read_ok = tools::ilbm::read_png(in.get(), picture, error);
+    in.finish();
     if (!read_ok) {
         return fail(input + ": " + error);
     }
@@ -72,12 +69,12 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::uint8_t>& bytes = encoded.bytes();
 
-    std::FILE* out = output == "-" ? stdout : std::fopen(output.c_str(), "wb");
-    if (out == nullptr) {
+    tools::ilbm::HostFile out = tools::ilbm::HostFile::open_output(output);
+    if (!out) {
         return fail(output + ": " + std::strerror(errno));
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = (out != stdout ? std::fclose(out) == 0 : std::fflush(out) == 0) && ok;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+    ok = out.finish() && ok;
     if (!ok) {
         return fail(output + ": " + std::strerror(errno));
     }
