@@ -106,7 +106,8 @@ void FilePicker::show_title() {
     std::string path = dir_;
     if (path.size() > room)
         path = "..." + path.substr(path.size() - (room - 3));
-    kit_.set_title(*window_, " " + path + " ", TitleAlign::Centre, request_.window.border_attr);
+    kit_.set_title(*window_, " " + path + " ", TitleAlign::Centre,
+                   request_.window.place.border_attr);
 }
 
 std::optional<std::string> FilePicker::run() {
@@ -133,8 +134,7 @@ std::optional<std::string> FilePicker::run() {
         return std::nullopt;
     }
     const PickWindow& w = request_.window;
-    window_ =
-        kit_.open_window({w.top, w.left, w.bottom, w.right, w.border, w.border_attr, w.text_attr});
+    window_ = kit_.open_window(w.place);
     if (!window_) {
         kit_.set_last_error(KitError::NoMemory);
         return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<std::string> FilePicker::run() {
     if (w.on_open)
         w.on_open();
     show_title();
-    ListBox list(kit_, *window_, w.text_attr, w.bar_attr);
+    ListBox list(kit_, *window_, w.place.text_attr, w.bar_attr);
     list.set_entries(std::move(listing.shown));
     list.draw();
 

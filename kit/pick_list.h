@@ -11,15 +11,9 @@ namespace kit {
 
 class Kit;
 
-// Where a pick list goes and how it looks.
+// Where a pick list goes and how it looks: its window, and the bar over the entries.
 struct PickWindow {
-    int top = 0;
-    int left = 0;
-    int bottom = 0;
-    int right = 0;
-    BorderStyle border = BorderStyle::Double;
-    uint8_t border_attr = 0x1F;
-    uint8_t text_attr = 0x17;
+    WindowPlace place;
     uint8_t bar_attr = 0x70;
     // Run once the window has opened (while it is the active window), e.g. for a shadow.
     std::function<void()> on_open{};

@@ -8,15 +8,14 @@ namespace kit {
 
 std::optional<int> pick_string(Kit& kit, const PickWindow& w, const std::vector<std::string>& items,
                                int initial) {
-    auto id =
-        kit.open_window({w.top, w.left, w.bottom, w.right, w.border, w.border_attr, w.text_attr});
+    auto id = kit.open_window(w.place);
     if (!id) {
         kit.set_last_error(KitError::NoMemory);
         return std::nullopt;
     }
     if (w.on_open)
         w.on_open();
-    ListBox list(kit, *id, w.text_attr, w.bar_attr);
+    ListBox list(kit, *id, w.place.text_attr, w.bar_attr);
     list.set_entries(items, initial);
     list.draw();
     std::optional<int> chosen;

@@ -66,7 +66,7 @@ protected:
 
     FilePickRequest picture_request() {
         FilePickRequest r;
-        r.window = {10, 10, 20, 40, BorderStyle::Double, 0x1F, 0x17, 0x79};
+        r.window = {{10, 10, 20, 40, BorderStyle::Double, 0x1F, 0x17}, 0x79};
         r.window.on_open = [this] {
             ++opened_;
             kit_->set_shadow(true);
@@ -208,7 +208,7 @@ TEST_F(FilePickTest, ADirectoryThatVanishedIsError26WhenChosen) {
 
 TEST_F(FilePickTest, APathTooLongForTheBorderKeepsItsEnd) {
     FilePickRequest r = picture_request();
-    r.window.right = 25; // 14 interior columns
+    r.window.place.right = 25; // 14 interior columns
     r.pattern = "\\picture\\nature\\*.*";
     std::string title;
     feeder_.on_key_wait = [&] { title = text(10, 11, 14); };

@@ -13,7 +13,7 @@ const std::vector<std::string> kResolutions = {"320 x 200", "320 x 256", "640 x 
 class StringPickTest : public KitTest {
 protected:
     PickWindow window() {
-        PickWindow w{16, 5, 22, 23, BorderStyle::Double, 0x1F, 0x17, 0x70};
+        PickWindow w{{16, 5, 22, 23, BorderStyle::Double, 0x1F, 0x17}, 0x70};
         w.on_open = [this] { kit_->set_shadow(true); };
         return w;
     }

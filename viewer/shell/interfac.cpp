@@ -123,7 +123,7 @@ void show_picture_action(Viewer& v) {
     kit::Kit& kit = *v.kit;
     kit::FilePickRequest request;
     request.window = {
-        10, 10, 20, 40, kit::BorderStyle::Double, 0x1F, 0x17, 0x79, [&v] { add_shadow(v); }};
+        {10, 10, 20, 40, kit::BorderStyle::Double, 0x1F, 0x17}, 0x79, [&v] { add_shadow(v); }};
     request.pattern = "\\picture\\*.*";
     request.title_shows_path = true;
     request.list_directories = true;
