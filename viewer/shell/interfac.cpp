@@ -2,8 +2,11 @@
 
 #include "kit/menu.h"
 #include "pc/pc.h"
+#include "pc/xms.h"
 
 #include <array>
+#include <cinttypes>
+#include <cstdio>
 
 namespace viewer {
 
@@ -158,7 +161,60 @@ void show_sequence_action(Viewer& v) {
 
 void new_sequence_action(Viewer&) {}
 void edit_sequence_action(Viewer&) {}
-void system_info_action(Viewer&) {}
+std::string_view adapter_display_name(kit::AdapterClass adapter) {
+    switch (uint8_t(adapter)) {
+    case 1: return "Monochrome";
+    case 2:
+    case 9: return "EGA";
+    case 4:
+    case 11: return "VGA";
+    case 5:
+    case 6:
+    case 7: return "Hercules";
+    case 8: return "CGA";
+    default: return "None"; // the MCGA classes too
+    }
+}
+
+void system_info_action(Viewer& v) {
+    kit::Kit& kit = *v.kit;
+    constexpr uint8_t kInfoAttr = 0x31; // blue on cyan
+    constexpr uint8_t kOkAttr = 0x1E;   // yellow on blue
+    std::optional<kit::WindowId> window =
+        kit.open_window({5, 5, 13, 37, kit::BorderStyle::Double, kInfoAttr, kInfoAttr});
+    if (!window)
+        return;
+    add_shadow(v);
+    kit.print_centred(*window, 0, 0x3F, "System Information");
+
+    char line[64];
+    std::snprintf(line, sizeof line, "Video          : %s",
+                  std::string(adapter_display_name(kit.adapter_class())).c_str());
+    kit.print_at(*window, 2, 1, line, kInfoAttr);
+    std::snprintf(line, sizeof line, "Free DOS memory: %" PRIu32 " bytes",
+                  v.pc.heap().free_bytes());
+    kit.print_at(*window, 3, 1, line, kInfoAttr);
+    if (kit.has_xms() && v.pc.xms()) {
+        pc::Regs regs;
+        regs.set_ah(0x08); // query free extended memory: AX the largest block in KB
+        v.pc.xms()->call(regs);
+        std::snprintf(line, sizeof line, "Free XMS memory: %u Kb", unsigned(regs.ax));
+        kit.print_at(*window, 4, 1, line, kInfoAttr);
+    }
+
+    kit::Menu menu(kit, 1);
+    menu.add({.row = 6, .column = 12, .text = "  Ok  ", .selection_char = 'O', .tag = 1});
+    menu.end({.initial_tag = 1,
+              .movement = kit::MenuMovement::Horizontal,
+              .bar_width = 0,
+              .text_position = 0,
+              .text_attr = kOkAttr,
+              .selection_attr = kOkAttr,
+              .not_selectable_attr = kOkAttr,
+              .bar_attr = kOkAttr});
+    menu.run(); // Enter, O, o and Esc all end it; which does not matter
+    kit.close_window();
+}
 void paste_image_action(Viewer&) {}
 
 void add_shadow(Viewer& v) {

@@ -5,6 +5,7 @@
 #include "viewer/display/view.h"
 
 #include <optional>
+#include <string_view>
 
 namespace pc {
 class Pc;
@@ -36,6 +37,9 @@ void new_sequence_action(Viewer& v);
 void edit_sequence_action(Viewer& v);
 void system_info_action(Viewer& v);
 void paste_image_action(Viewer& v);
+
+// The adapter's name as System Info shows it.
+std::string_view adapter_display_name(kit::AdapterClass adapter);
 
 // Gives the active window a shadow in dark grey on black.
 void add_shadow(Viewer& v);
