@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/terminal/gfx_kind.h"
 #include "pc/adapter.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 namespace host {
 
 enum class DisplayKind { Auto, Terminal, Window, None };
-enum class GfxKind { Auto, Kitty, Sixel, Blocks };
 
 // The launcher's options: all of them the PC's, none the program's.
 struct LaunchOptions {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/options.h"
+#include "host/terminal/gfx_kind.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/painter.h"
 #include "host/terminal/tty_guard.h"
