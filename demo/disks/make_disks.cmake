@@ -1,5 +1,7 @@
 # Writes the demo distribution: two disks whose install scripts put the demo drive's
-# pictures, sequences, title pictures, read-me and help file into C:\VORLINDE.
+# pictures into C:\PICTURE, where Show Picture looks, and the rest (sequences, title
+# pictures, read-me, help file, whichever the drive has) into C:\VORLINDE, which they
+# leave as the current directory.
 #
 #   cmake -DDRIVE=<demo drive> -DOUT=<folder for DISK1 and DISK2> -P make_disks.cmake
 #
@@ -23,14 +25,29 @@ file(GLOB_RECURSE dirs LIST_DIRECTORIES true RELATIVE "${DRIVE}" "${DRIVE}/*")
 list(SORT files)
 list(SORT dirs)
 
+# The tag and the name below it of a path on the drive: PICTURE/X.IFF is X.IFF of PICS
+# (C:\PICTURE), everything else lies below MAIN (C:\VORLINDE).
+macro(place_of path)
+  string(REGEX MATCH "^PICTURE/(.*)$" below_picture "${path}")
+  if(below_picture)
+    set(tag PICS)
+    set(rest "${CMAKE_MATCH_1}")
+  else()
+    set(tag MAIN)
+    set(rest "${path}")
+  endif()
+  string(REPLACE "/" "\\" rest "${rest}")
+endmacro()
+
 # Subdirectories, parents first (sorting puts "A" before "A/B").
 set(subdirectory_lines "")
 foreach(d IN LISTS dirs)
-  if(IS_DIRECTORY "${DRIVE}/${d}")
-    string(REPLACE "/" "\\" dos "${d}")
-    string(APPEND subdirectory_lines "SUBDIRECTORY MAIN ${dos}${CRLF}")
+  if(IS_DIRECTORY "${DRIVE}/${d}" AND NOT d STREQUAL "PICTURE")
+    place_of("${d}")
+    string(APPEND subdirectory_lines "SUBDIRECTORY ${tag} ${rest}${CRLF}")
   endif()
 endforeach()
+
 
 set(names1 "")
 set(names2 "")
@@ -59,18 +76,43 @@ foreach(f IN LISTS files)
   endif()
   list(APPEND names${placed} "${key}")
   file(COPY_FILE "${DRIVE}/${f}" "${OUT}/DISK${placed}/${name}")
-  string(REPLACE "/" "\\" dos "${f}")
-  string(APPEND files${placed} "FILE MAIN ${dos}${CRLF}")
+  place_of("${f}")
+  string(APPEND files${placed} "FILE ${tag} ${rest}${CRLF}")
 endforeach()
+
+# What disk 2 brings, named in its message from what the drive holds.
+set(brought "")
+if(EXISTS "${DRIVE}/SEQUENCE")
+  file(GLOB sequence_files "${DRIVE}/SEQUENCE/*.SEQ")
+  if(sequence_files)
+    list(APPEND brought "the sequences")
+  endif()
+endif()
+if(EXISTS "${DRIVE}/IMAGES")
+  list(APPEND brought "the title pictures")
+endif()
+if(EXISTS "${DRIVE}/VRLNDPC.HLP")
+  list(APPEND brought "the help file")
+endif()
+if(EXISTS "${DRIVE}/README.TXT")
+  list(APPEND brought "the read-me")
+endif()
+list(LENGTH brought count)
+if(count GREATER 1)
+  list(POP_BACK brought last)
+  list(JOIN brought ", " brought)
+  set(brought "${brought} and ${last}")
+endif()
 
 file(WRITE "${OUT}/DISK1/install.001"
   "# Vorlinde-PC demo installation, disk 1 of 2${CRLF}"
   "TITLE Vorlinde-PC${CRLF}"
   "MESSAGE Vorlinde-PC, the IFF picture viewer: demo installation.${CRLF}"
-  "MESSAGE Everything is installed into C:\\VORLINDE.${CRLF}"
+  "MESSAGE The pictures go into C:\\PICTURE, the rest into C:\\VORLINDE.${CRLF}"
   "PAUSE${CRLF}"
   "${CRLF}"
   "DIRECTORY MAIN C:\\VORLINDE${CRLF}"
+  "DIRECTORY PICS C:\\PICTURE${CRLF}"
   "${subdirectory_lines}"
   "MESSAGE Copying the pictures...${CRLF}"
   "${files1}"
@@ -78,7 +120,7 @@ file(WRITE "${OUT}/DISK1/install.001"
   "DISK 2${CRLF}")
 file(WRITE "${OUT}/DISK2/install.002"
   "# Vorlinde-PC demo installation, disk 2 of 2${CRLF}"
-  "MESSAGE Copying the sequences, title pictures and help...${CRLF}"
+  "MESSAGE Copying ${brought}...${CRLF}"
   "${files2}"
   "CHDIR MAIN${CRLF}"
   "MESSAGE Installation complete. C:\\VORLINDE is now the current directory.${CRLF}"

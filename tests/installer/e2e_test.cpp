@@ -243,12 +243,20 @@ TEST(InstallBinary, DemoDisksInstallTheDemoDrive) {
     EXPECT_NE(end.text.find("Installation complete."), std::string::npos) << end.text;
     EXPECT_EQ(end.text.find("Error"), std::string::npos) << end.text;
 
+    // The pictures go where Show Picture looks, C:\PICTURE; the rest into C:\VORLINDE.
     fs::path installed = c.path() / "VORLINDE";
-    ASSERT_EQ(tree(installed), tree(drive));
+    auto target_of = [](const std::string& name) {
+        return name.rfind("PICTURE/", 0) == 0 ? name : "VORLINDE/" + name;
+    };
+    std::vector<std::string> expected{"VORLINDE/"};
+    for (const std::string& name : tree(drive))
+        expected.push_back(target_of(name));
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(tree(c.path()), expected);
     for (const std::string& name : tree(drive)) {
         if (name.back() == '/')
             continue;
-        EXPECT_EQ(read_file(installed / name), read_file(drive / name)) << name;
+        EXPECT_EQ(read_file(c.path() / target_of(name)), read_file(drive / name)) << name;
     }
     std::string cwd = read_file(w / "cwd");
     ASSERT_FALSE(cwd.empty());

@@ -37,4 +37,7 @@ Canvas name_banner(int width, int height, double pixel_aspect);
 Canvas title_chrome(int width, int height, double pixel_aspect);
 Canvas title_retro_sun(int width, int height, double pixel_aspect);
 
+// The desktop icon, 48 x 48 square pixels; colour 0 is the transparent background.
+Canvas program_icon();
+
 } // namespace tools::demogen
