@@ -60,6 +60,19 @@ bool load_script(const Program& program, const LaunchOptions& options,
     return true;
 }
 
+// As Wine does with its drive_c: a program started from a host directory that a drive
+// shows starts in that DOS directory.
+void start_where_the_host_is(pc::Pc& pc) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec)
+        return;
+    if (std::optional<std::string> dir = pc.dos().dos_directory_of(here)) {
+        if (pc.dos().chdir(*dir))
+            (void)pc.dos().set_drive((*dir)[0]);
+    }
+}
+
 struct SessionOutcome {
     int status = 0;
     std::string script_error;
@@ -145,6 +158,8 @@ int launch(const Program& program, int argc, char** argv) {
     }
 
     pc::Pc pc(config);
+    if (!options.cwd && !program.starts_on_host_directory)
+        start_where_the_host_is(pc);
     if (options.cwd) {
         // DOS falls back to the root when the start directory is not there; say so instead.
         if (auto entered = pc.dos().chdir(*options.cwd); !entered) {

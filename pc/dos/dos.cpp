@@ -325,4 +325,36 @@ std::optional<fs::path> Dos::host_path_of_current_directory() const {
     return *dir;
 }
 
+std::optional<std::string> Dos::dos_directory_of(const fs::path& dir) const {
+    std::error_code ec;
+    const fs::path target = fs::canonical(dir, ec);
+    if (ec)
+        return std::nullopt;
+    const Drive* best = nullptr;
+    for (const Drive& d : drives_) {
+        if (is_inside(d.root(), target) &&
+            (!best || d.root().native().size() > best->root().native().size()))
+            best = &d;
+    }
+    if (!best)
+        return std::nullopt;
+    std::vector<std::string> names;
+    fs::path host = best->root();
+    for (const fs::path& part : target.lexically_relative(best->root())) {
+        if (part == ".")
+            continue;
+        const std::vector<HostEntry>* entries = cache_.list(best->root(), host);
+        if (!entries)
+            return std::nullopt;
+        auto it = std::find_if(entries->begin(), entries->end(), [&](const HostEntry& e) {
+            return e.is_directory && e.host_name == part.native();
+        });
+        if (it == entries->end())
+            return std::nullopt;
+        names.push_back(it->dos_name);
+        host /= part;
+    }
+    return join_dos(best->letter, names);
+}
+
 } // namespace pc::dos

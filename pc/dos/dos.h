@@ -146,6 +146,9 @@ public:
     // directory would be made; nullopt for devices and what cannot be reached.
     std::optional<std::filesystem::path> host_path(std::string_view path) const;
     std::optional<std::filesystem::path> host_path_of_current_directory() const;
+    // The DOS directory that shows the host directory `dir` ("C:\\VORLINDE"), through the
+    // drive with the deepest root that holds it; nullopt when no drive does.
+    std::optional<std::string> dos_directory_of(const std::filesystem::path& dir) const;
 
 private:
     struct Drive;

@@ -156,5 +156,40 @@ TEST_F(DosDrives, RenameFilesAndDirectories) {
     EXPECT_TRUE(dos.stat("X.TXT"));
 }
 
+// The launcher starts a program in the DOS directory that shows the host's current one.
+TEST_F(DosDrives, HostDirectoriesSeenAsDosDirectories) {
+    make_file("c/vorlinde/picture/a.iff");
+    make_file("c/Long Directory Name/x.txt");
+    make_file("c/inner/deep/y.txt");
+    make_dir("d");
+    make_dir("outside");
+    DosConfig config;
+    config.drives.push_back({'C', {host("c")}});
+    // A drive inside another one: the deeper root shows it.
+    config.drives.push_back({'D', {host("c/inner")}});
+    Dos dos(config);
+    struct Case {
+        const char* host;
+        std::optional<std::string> dos;
+    };
+    const Case cases[] = {
+        {"c", "C:\\"},
+        {"c/vorlinde", "C:\\VORLINDE"},
+        {"c/vorlinde/picture", "C:\\VORLINDE\\PICTURE"},
+        {"c/vorlinde/./picture/..", "C:\\VORLINDE"},
+        {"c/Long Directory Name", "C:\\LONGDI~1"},
+        {"c/inner/deep", "D:\\DEEP"},
+        {"c/vorlinde/picture/a.iff", std::nullopt}, // a file is no directory
+        {"outside", std::nullopt},
+        {"d", std::nullopt},
+        {"c/missing", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dos.dos_directory_of(host(c.host)), c.dos) << c.host;
+    // The alias leads back to the same host directory.
+    ASSERT_TRUE(dos.chdir("C:\\LONGDI~1"));
+    EXPECT_EQ(dos.host_path_of_current_directory(), fs::canonical(host("c/Long Directory Name")));
+}
+
 } // namespace
 } // namespace pc::dos::testing

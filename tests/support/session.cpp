@@ -105,7 +105,10 @@ SessionResult Session::run(const std::string& binary, const std::vector<std::str
     fs::path script_path = dir_ / "session.script";
     std::ofstream(script_path) << expanded;
 
-    std::string command =
+    std::string command;
+    if (!host_directory.empty())
+        command = "cd " + shell_quote(host_directory.string()) + " && ";
+    command +=
         shell_quote(binary) + " --display=none --script " + shell_quote(script_path.string());
     for (const std::string& a : args)
         command += " " + shell_quote(a);

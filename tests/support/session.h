@@ -48,6 +48,8 @@ public:
     std::filesystem::path dir() const { return dir_; }
     SessionResult run(const std::string& binary, const std::vector<std::string>& args,
                       const std::string& script);
+    // The host directory the program starts in; empty: the test's own.
+    std::filesystem::path host_directory;
 
 private:
     std::filesystem::path dir_;

@@ -34,4 +34,35 @@ TEST(Launcher, ItsOwnErrorsGiveStatusTwoWithAMessage) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Started from a host directory that drive C: shows, the viewer starts in that DOS
+// directory; from anywhere else, at C:\ as always.
+TEST(Launcher, StartsInTheDosDirectoryOfTheHostOne) {
+    test::Session session;
+    namespace fs = std::filesystem;
+    const fs::path c = session.dir() / "c";
+    fs::create_directories(c / "VORLINDE" / "Long Name Here");
+    fs::create_directories(session.dir() / "elsewhere");
+    const struct {
+        fs::path start;
+        fs::path ends_in;
+    } cases[] = {
+        {c, c},
+        {c / "VORLINDE", c / "VORLINDE"},
+        {c / "VORLINDE" / "Long Name Here", c / "VORLINDE" / "Long Name Here"},
+        {session.dir() / "elsewhere", c},
+    };
+    for (const auto& k : cases) {
+        session.host_directory = k.start;
+        const fs::path cwd_file = session.dir() / "cwd.txt";
+        auto r =
+            session.run(VORLINDE_BIN,
+                        {"--drive", "C=" + c.string(), "--cwd-file", cwd_file.string()}, "key x\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string cwd = test::read_file(cwd_file);
+        ASSERT_FALSE(cwd.empty()) << k.start;
+        cwd.pop_back();
+        EXPECT_EQ(fs::canonical(cwd), fs::canonical(k.ends_in)) << k.start;
+    }
+}
+
 } // namespace
