@@ -3,9 +3,9 @@
 // memcpy of the same bytes as the limit.
 
 #include "bench/image/bench_picture.h"
+#include "io/memory_stream.h"
 #include "tools/ilbm/picture.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ const Fixture& fixture(unsigned planes) {
     Fixture& f = it->second;
     if (fresh) {
         f.picture = bench_image::make_bench_picture(planes);
-        vi::MemoryOutputStream out;
+        io::MemoryOutputStream out;
         std::string error;
         ti::encode_picture(out, f.picture, error);
         f.file = out.bytes();
@@ -64,7 +64,7 @@ void BM_DecodeRows(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<unsigned>(state.range(0)));
     vi::RowBuffer row;
     for (auto _ : state) {
-        vi::MemoryInputStream in(f.file);
+        io::MemoryInputStream in(f.file);
         vi::ImageDescriptor d;
         vi::ColourMap map;
         vi::iff_read_header(in, d, map);
@@ -81,7 +81,7 @@ void BM_DecodeRows(benchmark::State& state) {
 void BM_DecodeToIndices(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<unsigned>(state.range(0)));
     for (auto _ : state) {
-        vi::MemoryInputStream in(f.file);
+        io::MemoryInputStream in(f.file);
         ti::IndexedPicture picture;
         std::string error;
         ti::decode_picture(in, picture, error);

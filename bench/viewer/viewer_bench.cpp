@@ -1,11 +1,11 @@
 // Start-up to the idle main menu, and Enter on a picture to the picture on the screen,
 // both on a headless PC in machine time.
 
+#include "io/memory_stream.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "viewer/display/view.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 #include "viewer/shell/main.h"
 
 #include <benchmark/benchmark.h>
@@ -73,7 +73,7 @@ std::string make_picture(int width, int height) {
     map.colours = std::make_unique<uint8_t[]>(48);
     for (int i = 0; i < 48; ++i)
         map.colours[i] = uint8_t(i * 5);
-    img::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     img::WriterState s;
     img::iff_write_header(out, s, d, map);
     std::vector<uint8_t> row(img::plane_row_bytes(d));

@@ -1,8 +1,8 @@
 // Any bytes through the header reader and every plane row; the same bytes through the packer
 // and back through the row decoder, which must give them again.
 
+#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,7 @@ namespace vi = viewer::image;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {
-        vi::MemoryInputStream in({data, size});
+        io::MemoryInputStream in({data, size});
         vi::ImageDescriptor d;
         vi::ColourMap map;
         if (vi::iff_read_header(in, d, map) == 0) {
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (produced > packed.size()) {
             std::abort();
         }
-        vi::MemoryInputStream in({packed.data(), produced});
+        io::MemoryInputStream in({packed.data(), produced});
         vi::ImageDescriptor d;
         d.width = static_cast<std::uint16_t>(length * 8);
         d.compression = 1;

@@ -1,8 +1,8 @@
 // Writes a small seed corpus for the ILBM fuzz target into the directory given: pictures of
 // our writer in several shapes and a few hand-made variants.
 
+#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> picture(std::uint16_t width, std::uint16_t height, std
     for (unsigned i = 0; i < colours * 3u; ++i) {
         map.colours[i] = static_cast<std::uint8_t>(i * 7);
     }
-    vi::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     vi::WriterState state;
     vi::iff_write_header(out, state, d, map);
     std::vector<std::uint8_t> row(vi::plane_row_bytes(d));

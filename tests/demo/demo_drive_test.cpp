@@ -1,8 +1,8 @@
 // Runs the demo-drive generator and checks what it wrote: the pictures the viewer's size
 // rules need, each readable by our reader and by netpbm, and the same bytes every run.
 
+#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST_F(DemoDrive, EveryPictureReadsBackWithItsDeclaredFormat) {
         SCOPED_TRACE(want.path);
         const std::vector<std::uint8_t> bytes = read_file(drive() / want.path);
         ASSERT_FALSE(bytes.empty());
-        img::MemoryInputStream in(bytes);
+        io::MemoryInputStream in(bytes);
         img::ImageDescriptor descriptor;
         img::ColourMap colours;
         ASSERT_EQ(img::iff_read_header(in, descriptor, colours), 0);

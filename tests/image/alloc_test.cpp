@@ -1,8 +1,8 @@
 // A colour table that cannot be allocated is not read into.
 
+#include "io/memory_stream.h"
 #include "tests/image/iff_bytes.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ namespace {
 TEST(Ilbm, ColourTableThatCannotBeAllocatedIsPassedOver) {
     Bytes data{0xB0, 0};
     const Bytes file = form("ILBM", {bmhd({}), chunk("CMAP", colours(16)), chunk("BODY", data)});
-    vi::MemoryInputStream in(file);
+    io::MemoryInputStream in(file);
     vi::ImageDescriptor d;
     vi::ColourMap map;
     refuse_nothrow_array = true;

@@ -1,9 +1,9 @@
 // ByteRun1: the packer's output byte for byte, and the decoder's handling of every control
 // byte, of overlong runs and of runs that would pass the row buffer.
 
+#include "io/memory_stream.h"
 #include "tests/image/iff_bytes.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +187,7 @@ struct Decoded {
 Decoded decode(const Bytes& packed, std::uint16_t width, std::uint8_t compression = 1) {
     Bytes stream = packed;
     stream.push_back(0xEE); // marks where the row's data ends
-    vi::MemoryInputStream in(stream);
+    io::MemoryInputStream in(stream);
     vi::ImageDescriptor d;
     d.width = width;
     d.planes = 1;
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(ByteRun1, UnpackRow, testing::ValuesIn(unpack_cases()),
 TEST(ByteRun1, DataEndingInsideARowIsAnError) {
     for (const Bytes& packed :
          {parse_hex(""), parse_hex("03 01 02"), parse_hex("FD"), parse_hex("01 01 02 80")}) {
-        vi::MemoryInputStream in(packed);
+        io::MemoryInputStream in(packed);
         vi::ImageDescriptor d;
         d.width = 64;
         d.compression = 1;

@@ -2,8 +2,8 @@
 
 // Builders for hand-made IFF files and helpers shared by the picture tests.
 
+#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +21,8 @@ inline void append(Bytes& to, const Bytes& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// Written out by hand rather than with io's helpers, so that the fixtures share no fault with
+// the code they test.
 inline void append_be16(Bytes& to, std::uint16_t v) {
     to.push_back(static_cast<std::uint8_t>(v >> 8));
     to.push_back(static_cast<std::uint8_t>(v));

@@ -1,8 +1,9 @@
 // The header reader: which files it takes, what it keeps, and where it leaves the stream.
 
+#include "io/byte_order.h"
+#include "io/memory_stream.h"
 #include "tests/image/iff_bytes.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct HeaderRead {
 };
 
 HeaderRead read_header(const Bytes& file, const vi::ImageDescriptor& start = {}) {
-    vi::MemoryInputStream in(file);
+    io::MemoryInputStream in(file);
     HeaderRead out{};
     out.descriptor = start;
     vi::ColourMap map;
@@ -51,10 +52,7 @@ struct HeaderCase {
 };
 
 Bytes with_form_size(Bytes file, std::uint32_t size) {
-    file[4] = static_cast<std::uint8_t>(size >> 24);
-    file[5] = static_cast<std::uint8_t>(size >> 16);
-    file[6] = static_cast<std::uint8_t>(size >> 8);
-    file[7] = static_cast<std::uint8_t>(size);
+    io::store_be32(&file[4], size);
     return file;
 }
 
@@ -220,7 +218,7 @@ TEST(Ilbm, MissingBmhdAndCmapLeaveTheCallersValues) {
     start.width = 99;
     start.planes = 3;
     const Bytes file = form("ILBM", {body()});
-    vi::MemoryInputStream in(file);
+    io::MemoryInputStream in(file);
     vi::ImageDescriptor d = start;
     vi::ColourMap map;
     map.entries = 1;
@@ -267,14 +265,14 @@ TEST(Ilbm, PlaneRowLengthIsTheWidthInWholeWords) {
                             {8192, 1024},
                             {65535, 8192}}) {
         EXPECT_EQ(vi::plane_row_bytes(c.width), c.bytes) << "width " << c.width;
-        if (c.bytes > vi::row_buffer_size) {
+        if (c.bytes > vi::kRowBufferSize) {
             continue;
         }
         // An uncompressed row takes exactly that many bytes from the stream.
         std::mt19937 rng(c.width);
         Bytes data = random_bytes(rng, c.bytes);
         data.push_back(0xEE);
-        vi::MemoryInputStream in(data);
+        io::MemoryInputStream in(data);
         vi::ImageDescriptor d;
         d.width = c.width;
         vi::RowBuffer row;
@@ -286,7 +284,7 @@ TEST(Ilbm, PlaneRowLengthIsTheWidthInWholeWords) {
 
 TEST(Ilbm, UnknownCompressionGivesBlankRowsWithoutReading) {
     Bytes data{1, 2, 3, 4};
-    vi::MemoryInputStream in(data);
+    io::MemoryInputStream in(data);
     vi::ImageDescriptor d;
     d.width = 32;
     d.compression = 2;
@@ -299,7 +297,7 @@ TEST(Ilbm, UnknownCompressionGivesBlankRowsWithoutReading) {
 
 TEST(Ilbm, UncompressedRowCutShortIsAnError) {
     Bytes data{1, 2, 3};
-    vi::MemoryInputStream in(data);
+    io::MemoryInputStream in(data);
     vi::ImageDescriptor d;
     d.width = 32; // 4 bytes
     vi::RowBuffer row;
@@ -312,7 +310,7 @@ TEST(Ilbm, RowWiderThanTheBufferIsCutAndConsumed) {
     // A caller's own descriptor may claim a width the header would refuse.
     Bytes data(2048, 0x3C);
     data.push_back(0xEE);
-    vi::MemoryInputStream in(data);
+    io::MemoryInputStream in(data);
     vi::ImageDescriptor d;
     d.width = 16384;
     vi::RowBuffer row;
@@ -328,7 +326,7 @@ TEST(Ilbm, MaskedPictureBodyIsConsumedExactlyByPlanesPlusOneRowsPerRow) {
     std::mt19937 rng(5);
     const Bytes data = random_bytes(rng, 3 * 3 * 4);
     const Bytes file = form("ILBM", {bmhd(b), chunk("CMAP", colours(4)), chunk("BODY", data)});
-    vi::MemoryInputStream in(file);
+    io::MemoryInputStream in(file);
     vi::ImageDescriptor d;
     vi::ColourMap map;
     ASSERT_EQ(vi::iff_read_header(in, d, map), 0);

@@ -1,9 +1,10 @@
 // The writer: the exact file layout, the sizes it patches, the pad bytes, failures of the
 // stream, and round trips through the reader.
 
+#include "io/byte_order.h"
+#include "io/memory_stream.h"
 #include "tests/image/iff_bytes.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ using namespace image_test;
 namespace {
 
 std::uint32_t be32_at(const Bytes& b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-           (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return io::load_be32(&b[at]);
 }
 
 std::string id_at(const Bytes& b, std::size_t at) {
@@ -38,7 +38,7 @@ struct Written {
 
 Written write_picture(const vi::ImageDescriptor& d, std::size_t entries,
                       const std::vector<Bytes>& plane_rows) {
-    vi::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     Written w;
     const vi::ColourMap map = colour_map(entries);
     EXPECT_EQ(vi::iff_write_header(out, w.state, d, map), 0);
@@ -131,7 +131,7 @@ TEST(IlbmWriter, OddBodyGetsAPadByteThatOnlyTheFormCounts) {
     EXPECT_EQ(w.file.back(), 0);
 
     // The reader takes it, and the pad byte is all that follows the rows.
-    vi::MemoryInputStream in(w.file);
+    io::MemoryInputStream in(w.file);
     vi::ImageDescriptor got;
     vi::ColourMap map;
     ASSERT_EQ(vi::iff_read_header(in, got, map), 0);
@@ -156,7 +156,7 @@ TEST(IlbmWriter, StoresByteRun1AsTheCompressionWhateverTheDescriptorSays) {
 }
 
 TEST(IlbmWriter, RowTooLongForTheBufferIsRefusedAndNothingWritten) {
-    vi::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     vi::WriterState state;
     vi::ImageDescriptor d;
     d.width = 8208; // 1026 bytes per plane row
@@ -170,7 +170,7 @@ TEST(IlbmWriter, RowTooLongForTheBufferIsRefusedAndNothingWritten) {
 }
 
 // An output that fails after `limit` bytes, or cannot seek.
-class FailingOutputStream final : public vi::OutputStream {
+class FailingOutputStream final : public io::OutputStream {
 public:
     FailingOutputStream(std::size_t limit, bool can_seek) : limit_(limit), can_seek_(can_seek) {}
     ~FailingOutputStream() override { flush(); }
@@ -234,7 +234,7 @@ TEST(IlbmWriter, RandomPicturesReadBackUnchanged) {
                                   std::to_string(d.width) + ", planes " + std::to_string(d.planes) +
                                   ", " + std::to_string(entries) + " colours";
 
-        vi::MemoryInputStream in(w.file);
+        io::MemoryInputStream in(w.file);
         vi::ImageDescriptor got;
         vi::ColourMap map;
         ASSERT_EQ(vi::iff_read_header(in, got, map), 0) << input;

@@ -1,10 +1,10 @@
 // Our reader against netpbm's writer, and our writer against netpbm's and ffmpeg's readers,
 // on pictures generated here.
 
+#include "io/memory_stream.h"
 #include "tests/image/peer_support.h"
 #include "tools/ilbm/picture.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_P(NetpbmPicture, DecodesToTheSamePixelsAsIlbmtoppm) {
     write_file(dir.file("picture.iff"), made.output);
 
     // The file is what the case says, so the comparison below covers that kind of file.
-    vi::MemoryInputStream header_in(made.output);
+    io::MemoryInputStream header_in(made.output);
     vi::ImageDescriptor d;
     vi::ColourMap map;
     ASSERT_EQ(vi::iff_read_header(header_in, d, map), 0);
@@ -63,7 +63,7 @@ TEST_P(NetpbmPicture, DecodesToTheSamePixelsAsIlbmtoppm) {
     RgbImage want;
     ASSERT_TRUE(parse_ppm(reference.output, want));
 
-    vi::MemoryInputStream in(made.output);
+    io::MemoryInputStream in(made.output);
     ti::IndexedPicture decoded;
     std::string error;
     ASSERT_TRUE(ti::decode_picture(in, decoded, error)) << error;
@@ -117,7 +117,7 @@ TEST_P(OurPicture, DecodesInIlbmtoppmAndFfmpegToOurPixels) {
     const OursCase c = GetParam();
     const ti::IndexedPicture picture =
         make_picture(c.width, c.height, c.colours, c.width + 1000 * c.height);
-    vi::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     std::string error;
     ASSERT_TRUE(ti::encode_picture(out, picture, error)) << error;
     expect_peers_decode(out.bytes(), to_rgb(picture));
@@ -146,7 +146,7 @@ TEST(Peers, OddBodyFromTheWriterDecodesWithExitStatusZero) {
     std::copy(table, table + 6, map.colours.get());
     const std::uint8_t rows[3][2] = {{0x12, 0x34}, {0xFF, 0x00}, {0xA5, 0x3C}};
 
-    vi::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     vi::WriterState state;
     vi::iff_write_header(out, state, d, map);
     for (const auto& row : rows) {

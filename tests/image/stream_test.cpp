@@ -1,8 +1,8 @@
 // The buffered streams: reads that cross refills, peeking, and seekable output.
 
+#include "io/memory_stream.h"
 #include "tests/image/iff_bytes.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace image_test;
 namespace {
 
 // Hands out at most `step` bytes per refill, as a slow device or pipe might.
-class TrickleInputStream final : public vi::InputStream {
+class TrickleInputStream final : public io::InputStream {
 public:
     TrickleInputStream(const Bytes& bytes, std::size_t step) : bytes_(bytes), step_(step) {}
 
@@ -32,9 +32,9 @@ private:
 
 TEST(Stream, BytesReadSkippedAndPeekedAcrossRefillsComeInOrder) {
     std::mt19937 rng(3);
-    const Bytes data = random_bytes(rng, 3 * vi::stream_buffer_size + 77);
+    const Bytes data = random_bytes(rng, 3 * io::kStreamBufferSize + 77);
     for (std::size_t step :
-         {std::size_t{1}, std::size_t{3}, std::size_t{5000}, vi::stream_buffer_size}) {
+         {std::size_t{1}, std::size_t{3}, std::size_t{5000}, io::kStreamBufferSize}) {
         TrickleInputStream in(data, step);
         std::size_t at = 0;
         Bytes got;
@@ -100,7 +100,7 @@ TEST(Stream, PictureReadsTheSameThroughATrickle) {
 }
 
 TEST(Stream, OutputSeekOverwritesAndKeepsTheLength) {
-    vi::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     for (int i = 0; i < 40000; ++i) {
         out.put(static_cast<std::uint8_t>(i));
     }

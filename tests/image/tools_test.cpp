@@ -1,10 +1,10 @@
 // ilbm2png and png2ilbm as the user runs them.
 
+#include "io/memory_stream.h"
 #include "tests/image/peer_support.h"
 #include "tools/ilbm/picture.h"
 #include "tools/ilbm/png_io.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -50,7 +50,7 @@ void save_rgb_png(const std::string& path) {
 }
 
 vi::ImageDescriptor header_of(const std::vector<std::uint8_t>& file, vi::ColourMap& map) {
-    vi::MemoryInputStream in(file);
+    io::MemoryInputStream in(file);
     vi::ImageDescriptor d;
     EXPECT_EQ(vi::iff_read_header(in, d, map), 0);
     return d;
@@ -80,7 +80,7 @@ struct BadInput {
 TEST(Converters, Ilbm2pngRefusesWhatIsNotAPictureWithStatusOne) {
     ScratchDir dir;
     const ti::IndexedPicture picture = make_picture(64, 8, 16, 1);
-    vi::MemoryOutputStream good;
+    io::MemoryOutputStream good;
     std::string error;
     ASSERT_TRUE(ti::encode_picture(good, picture, error));
     std::vector<std::uint8_t> cut = good.bytes();
@@ -209,7 +209,7 @@ TEST(Converters, Ilbm2pngGivesAGreyRampWithoutAColourMap) {
     d.width = 16;
     d.height = 1;
     d.planes = 2;
-    vi::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     vi::WriterState state;
     vi::iff_write_header(out, state, d, vi::ColourMap{});
     const std::uint8_t plane0[2] = {0x55, 0x55}, plane1[2] = {0x33, 0x33};

@@ -1,7 +1,7 @@
 #include "picture_files.h"
 
+#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -44,7 +44,7 @@ void write_ilbm(const TestPicture& picture, const std::filesystem::path& file) {
             map.colours[i * 3 + 2] = picture.palette[i].b;
         }
     }
-    img::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     img::WriterState state;
     ASSERT_EQ(img::iff_write_header(out, state, d, map), 0);
     const uint32_t row_bytes = img::plane_row_bytes(d);

@@ -1,7 +1,8 @@
 #include "tools/demogen/ilbm_out.h"
 
+#include "io/byte_order.h"
+#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,17 +47,12 @@ void mark_uncompressed(std::vector<std::uint8_t>& bytes) {
 
 // The writer always stores a CMAP; a picture without one has its empty chunk cut out again.
 void remove_empty_cmap(std::vector<std::uint8_t>& bytes) {
-    constexpr std::size_t at = 12 + 8 + img::bmhd_size;
+    constexpr std::size_t at = 12 + 8 + img::kBmhdSize;
     if (bytes.size() < at + 8 || std::memcmp(&bytes[at], "CMAP", 4) != 0 || bytes[at + 7] != 0) {
         return;
     }
     bytes.erase(bytes.begin() + at, bytes.begin() + at + 8);
-    std::uint32_t form_size = (std::uint32_t{bytes[4]} << 24) | (std::uint32_t{bytes[5]} << 16) |
-                              (std::uint32_t{bytes[6]} << 8) | bytes[7];
-    form_size -= 8;
-    for (int i = 0; i < 4; ++i) {
-        bytes[4 + i] = static_cast<std::uint8_t>(form_size >> (24 - 8 * i));
-    }
+    io::store_be32(&bytes[4], io::load_be32(&bytes[4]) - 8);
 }
 
 } // namespace
@@ -86,7 +82,7 @@ std::vector<std::uint8_t> encode_ilbm(const Canvas& canvas, const PictureFormat&
         }
     }
 
-    img::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     img::WriterState state;
     img::iff_write_header(out, state, descriptor, colour_map);
     std::vector<std::uint8_t> row(img::plane_row_bytes(descriptor));

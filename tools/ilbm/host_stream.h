@@ -2,7 +2,7 @@
 
 // The picture streams over host files (stdio), for the converters.
 
-#include "viewer/image/stream.h"
+#include "io/stream.h"
 
 #include <cstdio>
 #include <string>
@@ -40,7 +40,7 @@ private:
 bool take_operands(const std::vector<std::string>& names, std::string& input, std::string& output);
 
 // Reads a FILE* that the caller opened and closes.
-class FileInputStream final : public viewer::image::InputStream {
+class FileInputStream final : public io::InputStream {
 public:
     explicit FileInputStream(std::FILE* file) : file_(file) {}
 
@@ -52,7 +52,7 @@ private:
 };
 
 // Writes a FILE* that the caller opened and closes; seeking needs a regular file.
-class FileOutputStream final : public viewer::image::OutputStream {
+class FileOutputStream final : public io::OutputStream {
 public:
     explicit FileOutputStream(std::FILE* file) : file_(file) {}
     ~FileOutputStream() override { flush(); }

@@ -84,7 +84,7 @@ unsigned planes_for(std::size_t colours) {
     return planes;
 }
 
-bool PictureReader::start(vi::InputStream& in, std::string& error) {
+bool PictureReader::start(io::InputStream& in, std::string& error) {
     in_ = &in;
     next_y_ = 0;
     vi::ImageDescriptor& d = descriptor_;
@@ -146,7 +146,7 @@ const std::uint8_t* PictureReader::next_row(std::string& error) {
     return indices_.data();
 }
 
-bool decode_picture(vi::InputStream& in, IndexedPicture& picture, std::string& error) {
+bool decode_picture(io::InputStream& in, IndexedPicture& picture, std::string& error) {
     PictureReader reader;
     if (!reader.start(in, error)) {
         return false;
@@ -167,15 +167,15 @@ bool decode_picture(vi::InputStream& in, IndexedPicture& picture, std::string& e
     return true;
 }
 
-bool encode_picture(vi::OutputStream& out, const IndexedPicture& picture, std::string& error) {
+bool encode_picture(io::OutputStream& out, const IndexedPicture& picture, std::string& error) {
     if (picture.width == 0 || picture.height == 0 || picture.width > 0xFFFF ||
         picture.height > 0xFFFF) {
         error = "an ILBM picture is 1 to 65535 pixels each way";
         return false;
     }
-    if (vi::plane_row_bytes(static_cast<std::uint16_t>(picture.width)) > vi::max_plane_row_bytes) {
+    if (vi::plane_row_bytes(static_cast<std::uint16_t>(picture.width)) > vi::kMaxPlaneRowBytes) {
         error =
-            "the picture is wider than " + std::to_string(vi::max_plane_row_bytes * 8) + " pixels";
+            "the picture is wider than " + std::to_string(vi::kMaxPlaneRowBytes * 8) + " pixels";
         return false;
     }
     // A byte-wide maximum, which the compiler vectorises.

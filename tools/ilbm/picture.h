@@ -30,7 +30,7 @@ class PictureReader {
 public:
     // Reads the header; false with a message for the user when the file is not a picture of
     // 1 to 8 planes.
-    bool start(viewer::image::InputStream& in, std::string& error);
+    bool start(io::InputStream& in, std::string& error);
     // The next picture row as width() indices (valid until the next call), or nullptr with a
     // message when the data is damaged or ends early.
     const std::uint8_t* next_row(std::string& error);
@@ -43,7 +43,7 @@ public:
     const std::vector<Rgb>& palette() const { return palette_; }
 
 private:
-    viewer::image::InputStream* in_ = nullptr;
+    io::InputStream* in_ = nullptr;
     viewer::image::ImageDescriptor descriptor_;
     std::vector<viewer::image::RowBuffer> rows_;
     std::vector<std::uint8_t> indices_;
@@ -54,7 +54,7 @@ private:
 // Reads a whole ILBM of 1 to 8 planes with PictureReader. The palette has 2^planes entries: the
 // colour map, black for entries it lacks, or a grey ramp when the file has none. The mask plane is
 // read and dropped. On failure returns false with a message for the user.
-bool decode_picture(viewer::image::InputStream& in, IndexedPicture& picture, std::string& error);
+bool decode_picture(io::InputStream& in, IndexedPicture& picture, std::string& error);
 
 // The fewest planes (at least 1) that hold `colours` palette entries.
 unsigned planes_for(std::size_t colours);
@@ -62,8 +62,7 @@ unsigned planes_for(std::size_t colours);
 // Writes the picture as an ILBM with ByteRun1 rows and the fewest planes for its palette. The
 // colour map always has 2^planes entries (the palette, then black), a multiple of three bytes
 // that every reader takes. Returns false when the picture cannot be stored as ILBM.
-bool encode_picture(viewer::image::OutputStream& out, const IndexedPicture& picture,
-                    std::string& error);
+bool encode_picture(io::OutputStream& out, const IndexedPicture& picture, std::string& error);
 
 // Plane rows <-> chunky indices for one picture row. `row_bytes` is the plane row length;
 // `indices` has room for row_bytes * 8 entries (the padding pixels included).

@@ -1,9 +1,9 @@
 // png2ilbm: an indexed PNG to an IFF ILBM picture with ByteRun1 rows.
 
+#include "io/memory_stream.h"
 #include "tools/ilbm/host_stream.h"
 #include "tools/ilbm/picture.h"
 #include "tools/ilbm/png_io.h"
-#include "viewer/image/memory_stream.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     }
 
     // The writer patches sizes at the end, so build the file in memory: that serves pipes too.
-    viewer::image::MemoryOutputStream encoded;
+    io::MemoryOutputStream encoded;
     if (!tools::ilbm::encode_picture(encoded, picture, error)) {
         return fail(input + ": " + error);
     }

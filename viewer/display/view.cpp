@@ -2,10 +2,10 @@
 
 #include "kit/kit.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_stream.h"
 #include "pc/heap.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
-#include "viewer/files/dos_stream.h"
 #include "viewer/image/ilbm.h"
 
 #include <algorithm>
@@ -130,8 +130,8 @@ void handle_key(PictureContext& c, View& v, uint16_t key) {
 }
 
 // Decodes the picture's rows into the planes, each plane row through the map mask.
-void load_rows(PictureContext& c, image::InputStream& in, image::ImageDescriptor& d,
-               image::RowBuffer& row) {
+void load_rows(PictureContext& c, io::InputStream& in, image::ImageDescriptor& d,
+               image::RowSpan row) {
     const VideoState& video = c.display.video;
     const unsigned plane_rows = image::rows_per_picture_row(d);
     const uint32_t row_bytes = image::plane_row_bytes(d);
@@ -261,7 +261,7 @@ void show_picture(PictureContext& c, std::string_view path) {
     auto file = pc.dos().open(path, pc::dos::OpenMode::Read);
     image::ImageDescriptor d;
     image::ColourMap map;
-    std::optional<DosInputStream> in;
+    std::optional<pc::dos::DosInputStream> in;
     if (file)
         in.emplace(*file);
     if (!in || image::iff_read_header(*in, d, map) != 0) {
@@ -282,7 +282,7 @@ void show_picture(PictureContext& c, std::string_view path) {
                     set_dac_color(pc, int16_t(i), rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2);
                 }
             }
-            load_rows(c, *in, d, *reinterpret_cast<image::RowBuffer*>(row_block.bytes().data()));
+            load_rows(c, *in, d, row_block.bytes().first<image::kRowBufferSize>());
             row_block.reset();
             beep_tone(pc, 512);
             beep_tone(pc, 612);

@@ -1,7 +1,6 @@
 #include "viewer/image/ilbm.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -19,57 +18,63 @@ constexpr ChunkId bmhd_id = id_of("BMHD");
 constexpr ChunkId cmap_id = id_of("CMAP");
 constexpr ChunkId body_id = id_of("BODY");
 
-std::uint16_t load_be16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+bool read_chunk_id(io::InputStream& in, ChunkId& id) {
+    uint8_t raw[4];
+    if (in.read(raw, 4) != 4) {
+        return false;
+    }
+    std::memcpy(id.data(), raw, 4);
+    return true;
 }
 
 // IFF identifiers are four printable ASCII characters without a leading space.
-bool plausible_id(const std::uint8_t* p) {
+bool plausible_id(const uint8_t* p) {
     if (p[0] == ' ') {
         return false;
     }
-    return std::all_of(p, p + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+    return std::all_of(p, p + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 // After a chunk of odd size a conforming file holds one pad byte outside the size. Some writers
 // leave it out; the next chunk header then starts at once. Tell the two apart by which reading
 // gives a plausible identifier, preferring the pad. Returns the bytes consumed (0 or 1).
-std::uint32_t skip_pad_byte(InputStream& in) {
-    std::uint8_t ahead[5];
+uint32_t skip_pad_byte(io::InputStream& in) {
+    uint8_t ahead[5];
     const std::size_t got = in.peek(ahead, sizeof ahead);
     if (got == 5 && !plausible_id(ahead + 1) && plausible_id(ahead)) {
         return 0;
     }
-    return static_cast<std::uint32_t>(in.skip(1));
+    return static_cast<uint32_t>(in.skip(1));
 }
 
-bool read_bmhd(InputStream& in, std::uint32_t size, ImageDescriptor& d) {
-    std::uint8_t record[bmhd_size];
-    if (size < bmhd_size || in.read(record, bmhd_size) != bmhd_size) {
+bool read_bmhd(io::InputStream& in, uint32_t size, ImageDescriptor& d) {
+    uint8_t bytes[bmhd::kSize];
+    if (size < bmhd::kSize || in.read(bytes, bmhd::kSize) != bmhd::kSize) {
         return false;
     }
+    const std::span<const uint8_t, bmhd::kSize> record(bytes);
     d = ImageDescriptor{};
-    d.width = load_be16(record + 0);
-    d.height = load_be16(record + 2);
-    d.x = static_cast<std::int16_t>(load_be16(record + 4));
-    d.y = static_cast<std::int16_t>(load_be16(record + 6));
-    d.planes = record[8];
-    d.masking = record[9];
-    d.compression = record[10];
-    // record[11] is the pad (flags) byte: dropped, the field stays 0.
-    d.transparent_colour = load_be16(record + 12);
-    d.x_aspect = record[14];
-    d.y_aspect = record[15];
-    d.page_width = static_cast<std::int16_t>(load_be16(record + 16));
-    d.page_height = static_cast<std::int16_t>(load_be16(record + 18));
-    const std::uint32_t rest = size - static_cast<std::uint32_t>(bmhd_size);
+    d.width = bmhd::Width::load(record);
+    d.height = bmhd::Height::load(record);
+    d.x = bmhd::X::load(record);
+    d.y = bmhd::Y::load(record);
+    d.planes = bmhd::Planes::load(record);
+    d.masking = bmhd::Masking::load(record);
+    d.compression = bmhd::Compression::load(record);
+    // The pad (flags) byte is dropped: the field stays 0.
+    d.transparent_colour = bmhd::TransparentColour::load(record);
+    d.x_aspect = bmhd::XAspect::load(record);
+    d.y_aspect = bmhd::YAspect::load(record);
+    d.page_width = bmhd::PageWidth::load(record);
+    d.page_height = bmhd::PageHeight::load(record);
+    const uint32_t rest = size - static_cast<uint32_t>(bmhd::kSize);
     return in.skip(rest) == rest;
 }
 
-bool read_cmap(InputStream& in, std::uint32_t size, ColourMap& map) {
-    const std::uint32_t entries = std::min<std::uint32_t>(size / 3, 0xFFFF);
+bool read_cmap(io::InputStream& in, uint32_t size, ColourMap& map) {
+    const uint32_t entries = std::min<uint32_t>(size / 3, 0xFFFF);
     const std::size_t bytes = static_cast<std::size_t>(entries) * 3;
-    std::unique_ptr<std::uint8_t[]> table(new (std::nothrow) std::uint8_t[bytes > 0 ? bytes : 1]());
+    std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]());
     if (!table) {
         // Without a table the colours cannot be kept; pass over them and keep the old map.
         return in.skip(size) == size;
@@ -78,69 +83,31 @@ bool read_cmap(InputStream& in, std::uint32_t size, ColourMap& map) {
         return false;
     }
     map.colours = std::move(table);
-    map.entries = static_cast<std::uint16_t>(entries);
-    const std::uint32_t rest = size - static_cast<std::uint32_t>(bytes);
+    map.entries = static_cast<uint16_t>(entries);
+    const uint32_t rest = size - static_cast<uint32_t>(bytes);
     return in.skip(rest) == rest;
 }
 
 } // namespace
 
-void reverse_bytes(void* bytes, std::size_t count) {
-    auto* p = static_cast<std::uint8_t*>(bytes);
-    std::reverse(p, p + std::min<std::size_t>(count, 4));
-}
-
-std::int16_t read_chunk_id(InputStream& in, ChunkId& id) {
-    std::uint8_t raw[4];
-    if (in.read(raw, 4) != 4) {
-        return -1;
-    }
-    std::memcpy(id.data(), raw, 4);
-    return 0;
-}
-
-std::int16_t read_be32(InputStream& in, std::uint32_t& value) {
-    std::uint32_t raw;
-    if (in.read(reinterpret_cast<std::uint8_t*>(&raw), 4) != 4) {
-        return -1;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        reverse_bytes(&raw, 4);
-    }
-    value = raw;
-    return 0;
-}
-
-std::int16_t read_be16(InputStream& in, std::uint16_t& value) {
-    std::uint16_t raw;
-    if (in.read(reinterpret_cast<std::uint8_t*>(&raw), 2) != 2) {
-        return -1;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        reverse_bytes(&raw, 2);
-    }
-    value = raw;
-    return 0;
-}
-
-std::int16_t iff_read_header(InputStream& in, ImageDescriptor& descriptor, ColourMap& colour_map) {
+int16_t iff_read_header(io::InputStream& in, ImageDescriptor& descriptor, ColourMap& colour_map) {
     ChunkId id;
-    std::uint32_t form_size = 0;
-    if (read_chunk_id(in, id) != 0 || id != form_id || read_be32(in, form_size) != 0 ||
-        read_chunk_id(in, id) != 0 || id != ilbm_id) {
+    uint32_t form_size = 0;
+    if (!read_chunk_id(in, id) || id != form_id || !io::read_be32(in, form_size) ||
+        !read_chunk_id(in, id) || id != ilbm_id) {
         return -1;
     }
     // Bytes of the FORM's data consumed so far (the form type), in the units of the FORM size:
     // counting the 8 bytes of the FORM header as well would stop the walk before an empty last
     // chunk. 64-bit so that sizes near 2^32 neither wrap nor turn negative.
-    std::uint64_t offset = 4;
+    uint64_t offset = 4;
     while (offset < form_size) {
-        std::uint32_t size = 0;
-        std::uint8_t probe;
+        uint32_t size = 0;
+        uint8_t probe;
         if (in.peek(&probe, 1) == 0) {
             break; // the file ends at a chunk boundary: no more chunks
         }
-        if (read_chunk_id(in, id) != 0 || read_be32(in, size) != 0) {
+        if (!read_chunk_id(in, id) || !io::read_be32(in, size)) {
             return -1;
         }
         offset += 8;
@@ -164,26 +131,26 @@ std::int16_t iff_read_header(InputStream& in, ImageDescriptor& descriptor, Colou
             offset += skip_pad_byte(in);
         }
     }
-    if (plane_row_bytes(descriptor) > row_buffer_size) {
+    if (plane_row_bytes(descriptor) > kRowBufferSize) {
         return -1;
     }
     return 0;
 }
 
-std::int16_t iff_read_row(InputStream& in, const ImageDescriptor& descriptor, RowBuffer& row) {
-    const std::uint32_t length = plane_row_bytes(descriptor);
-    std::uint8_t* const out = row.data();
+int16_t iff_read_row(io::InputStream& in, const ImageDescriptor& descriptor, RowSpan row) {
+    const uint32_t length = plane_row_bytes(descriptor);
+    uint8_t* const out = row.data();
     std::size_t filled = 0; // bytes of `row` written so far
-    std::int16_t result = 0;
+    int16_t result = 0;
 
     if (descriptor.compression == 0) {
-        const std::size_t take = std::min<std::size_t>(length, row_buffer_size);
+        const std::size_t take = std::min<std::size_t>(length, kRowBufferSize);
         filled = in.read(out, take);
         if (filled != take || in.skip(length - take) != length - take || take != length) {
             result = -1;
         }
     } else if (descriptor.compression == 1) {
-        std::int32_t remaining = static_cast<std::int32_t>(length);
+        int32_t remaining = static_cast<int32_t>(length);
         while (remaining > 0) {
             const int control = in.get();
             if (control < 0) {
@@ -193,7 +160,7 @@ std::int16_t iff_read_row(InputStream& in, const ImageDescriptor& descriptor, Ro
             if (control == 128) {
                 continue; // no operation
             }
-            const std::size_t room = row_buffer_size - filled;
+            const std::size_t room = kRowBufferSize - filled;
             if (control < 128) {
                 const std::size_t count = static_cast<std::size_t>(control) + 1;
                 const std::size_t take = std::min(count, room);
@@ -203,7 +170,7 @@ std::int16_t iff_read_row(InputStream& in, const ImageDescriptor& descriptor, Ro
                     result = -1;
                     break;
                 }
-                remaining -= static_cast<std::int32_t>(count);
+                remaining -= static_cast<int32_t>(count);
             } else {
                 const int value = in.get();
                 if (value < 0) {
@@ -214,7 +181,7 @@ std::int16_t iff_read_row(InputStream& in, const ImageDescriptor& descriptor, Ro
                 const std::size_t take = std::min(count, room);
                 std::memset(out + filled, value, take);
                 filled += take;
-                remaining -= static_cast<std::int32_t>(count);
+                remaining -= static_cast<int32_t>(count);
             }
         }
         if (remaining < 0) {
@@ -222,7 +189,7 @@ std::int16_t iff_read_row(InputStream& in, const ImageDescriptor& descriptor, Ro
         }
     }
     // Other compression values read nothing: the row stays blank.
-    std::memset(out + filled, 0, row_buffer_size - filled);
+    std::memset(out + filled, 0, kRowBufferSize - filled);
     return result;
 }
 

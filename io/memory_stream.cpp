@@ -1,11 +1,11 @@
-#include "viewer/image/memory_stream.h"
+#include "io/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace viewer::image {
+namespace io {
 
-std::size_t MemoryInputStream::refill(std::uint8_t* buffer, std::size_t capacity) {
+std::size_t MemoryInputStream::refill(uint8_t* buffer, std::size_t capacity) {
     const std::size_t take = std::min(capacity, bytes_.size() - offset_);
     if (take > 0) {
         std::memcpy(buffer, bytes_.data() + offset_, take);
@@ -14,7 +14,7 @@ std::size_t MemoryInputStream::refill(std::uint8_t* buffer, std::size_t capacity
     return take;
 }
 
-bool MemoryOutputStream::flush_bytes(const std::uint8_t* data, std::size_t count) {
+bool MemoryOutputStream::flush_bytes(const uint8_t* data, std::size_t count) {
     if (bytes_.size() < offset_ + count) {
         bytes_.resize(offset_ + count);
     }
@@ -23,10 +23,10 @@ bool MemoryOutputStream::flush_bytes(const std::uint8_t* data, std::size_t count
     return true;
 }
 
-bool MemoryOutputStream::seek_to(std::uint64_t offset) {
+bool MemoryOutputStream::seek_to(uint64_t offset) {
     // Like a file: seeking past the end and writing leaves zeros in between.
     offset_ = static_cast<std::size_t>(offset);
     return true;
 }
 
-} // namespace viewer::image
+} // namespace io

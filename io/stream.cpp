@@ -1,9 +1,9 @@
-#include "viewer/image/stream.h"
+#include "io/stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace viewer::image {
+namespace io {
 
 bool InputStream::fill() {
     const std::size_t got = exhausted_ ? 0 : refill(buffer_.data(), buffer_.size());
@@ -24,7 +24,7 @@ int InputStream::refill_and_get() {
     return *next_++;
 }
 
-std::size_t InputStream::read_across(std::uint8_t* destination, std::size_t count) {
+std::size_t InputStream::read_across(uint8_t* destination, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         if (next_ == end_ && !fill()) {
@@ -38,22 +38,22 @@ std::size_t InputStream::read_across(std::uint8_t* destination, std::size_t coun
     return done;
 }
 
-std::uint64_t InputStream::skip_across(std::uint64_t count) {
-    std::uint64_t done = 0;
+uint64_t InputStream::skip_across(uint64_t count) {
+    uint64_t done = 0;
     while (done < count) {
         if (next_ == end_ && !fill()) {
             break;
         }
-        const std::uint64_t available = static_cast<std::uint64_t>(end_ - next_);
-        const std::uint64_t take = std::min(count - done, available);
+        const uint64_t available = static_cast<uint64_t>(end_ - next_);
+        const uint64_t take = std::min(count - done, available);
         next_ += take;
         done += take;
     }
     return done;
 }
 
-std::size_t InputStream::peek(std::uint8_t* destination, std::size_t count) {
-    count = std::min(count, peek_limit);
+std::size_t InputStream::peek(uint8_t* destination, std::size_t count) {
+    count = std::min(count, kPeekLimit);
     std::size_t available = static_cast<std::size_t>(end_ - next_);
     if (available < count && !exhausted_) {
         // Move the rest to the front so the refill can append behind it.
@@ -76,7 +76,7 @@ std::size_t InputStream::peek(std::uint8_t* destination, std::size_t count) {
     return take;
 }
 
-void OutputStream::write(const std::uint8_t* source, std::size_t count) {
+void OutputStream::write(const uint8_t* source, std::size_t count) {
     while (count > 0) {
         if (next_ == buffer_.end()) {
             flush();
@@ -101,7 +101,7 @@ bool OutputStream::flush() {
     return !failed_;
 }
 
-bool OutputStream::seek(std::uint64_t offset) {
+bool OutputStream::seek(uint64_t offset) {
     flush();
     if (!failed_ && !seek_to(offset)) {
         failed_ = true;
@@ -110,4 +110,4 @@ bool OutputStream::seek(std::uint64_t offset) {
     return !failed_;
 }
 
-} // namespace viewer::image
+} // namespace io

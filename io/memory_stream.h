@@ -2,24 +2,24 @@
 
 // Streams over memory, for tests, the fuzzer and the benchmarks.
 
-#include "viewer/image/stream.h"
+#include "io/stream.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace viewer::image {
+namespace io {
 
 // Reads a byte range that the caller keeps alive.
 class MemoryInputStream final : public InputStream {
 public:
-    explicit MemoryInputStream(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit MemoryInputStream(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
 protected:
-    std::size_t refill(std::uint8_t* buffer, std::size_t capacity) override;
+    std::size_t refill(uint8_t* buffer, std::size_t capacity) override;
 
 private:
-    std::span<const std::uint8_t> bytes_;
+    std::span<const uint8_t> bytes_;
     std::size_t offset_ = 0;
 };
 
@@ -30,18 +30,18 @@ public:
     ~MemoryOutputStream() override { flush(); }
 
     // Flushes and returns the bytes written so far.
-    const std::vector<std::uint8_t>& bytes() {
+    const std::vector<uint8_t>& bytes() {
         flush();
         return bytes_;
     }
 
 protected:
-    bool flush_bytes(const std::uint8_t* data, std::size_t count) override;
-    bool seek_to(std::uint64_t offset) override;
+    bool flush_bytes(const uint8_t* data, std::size_t count) override;
+    bool seek_to(uint64_t offset) override;
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::vector<uint8_t> bytes_;
     std::size_t offset_ = 0;
 };
 
-} // namespace viewer::image
+} // namespace io
