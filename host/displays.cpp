@@ -29,25 +29,31 @@ DisplayKind resolve_auto_display(bool have_script) {
     return have_script ? DisplayKind::None : DisplayKind::Terminal;
 }
 
-std::unique_ptr<pc::Console> open_display(DisplayKind display, const LaunchOptions& options,
-                                          std::function<void(pc::Pc&)> on_disk_key,
-                                          std::string& error) {
+pc::Result<std::unique_ptr<pc::Console>, std::string>
+open_display(DisplayKind display, const LaunchOptions& options,
+             std::function<void(pc::Pc&)> on_disk_key) {
+    std::string error;
+    std::unique_ptr<pc::Console> console;
     switch (display) {
     case DisplayKind::Terminal: {
         TerminalOptions terminal;
         terminal.gfx = options.gfx;
         terminal.on_disk_key = std::move(on_disk_key);
-        return open_terminal_console(terminal, error);
+        console = open_terminal_console(terminal, error);
+        break;
     }
     case DisplayKind::Window: {
         WindowOptions window;
         window.on_disk_key = std::move(on_disk_key);
-        return open_window_console(window, error);
+        console = open_window_console(window, error);
+        break;
     }
     case DisplayKind::None:
-    case DisplayKind::Auto: break;
+    case DisplayKind::Auto: return std::unique_ptr<pc::Console>{};
     }
-    return nullptr;
+    if (!console)
+        return error;
+    return console;
 }
 
 } // namespace host

@@ -2,6 +2,7 @@
 
 #include "host/options.h"
 #include "pc/console.h"
+#include "pc/result.h"
 
 #include <functional>
 #include <memory>
@@ -10,10 +11,10 @@
 namespace host {
 
 // Opens the console that shows the PC: in a window, in the terminal, or nowhere (null).
-// `display` is never Auto here. Empty with `error` set when it cannot be opened.
-std::unique_ptr<pc::Console> open_display(DisplayKind display, const LaunchOptions& options,
-                                          std::function<void(pc::Pc&)> on_disk_key,
-                                          std::string& error);
+// `display` is never Auto here. A message for the user when it cannot be opened.
+pc::Result<std::unique_ptr<pc::Console>, std::string>
+open_display(DisplayKind display, const LaunchOptions& options,
+             std::function<void(pc::Pc&)> on_disk_key);
 
 // What --display=auto means on this host.
 DisplayKind resolve_auto_display(bool have_script);

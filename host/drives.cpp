@@ -18,8 +18,9 @@ fs::path default_drive_c() {
     return base / "vorlinde" / "drive_c";
 }
 
-std::string build_dos_config(const LaunchOptions& options, bool start_on_host_directory,
-                             pc::dos::DosConfig& config) {
+pc::Result<pc::dos::DosConfig, std::string> build_dos_config(const LaunchOptions& options,
+                                                             bool start_on_host_directory) {
+    pc::dos::DosConfig config;
     auto drives = options.drives;
     std::error_code ec;
     if (!drives.count('C')) {
@@ -49,7 +50,7 @@ std::string build_dos_config(const LaunchOptions& options, bool start_on_host_di
         config.start_directory = start_on_host_directory ? "A:\\" : "C:\\";
     if (options.path)
         config.path = *options.path;
-    return {};
+    return config;
 }
 
 } // namespace host

@@ -2,6 +2,7 @@
 
 #include "host/options.h"
 #include "pc/dos/config.h"
+#include "pc/result.h"
 
 #include <string>
 
@@ -10,9 +11,9 @@ namespace host {
 // The PC's own hard disk: $XDG_DATA_HOME/vorlinde/drive_c, made on first use.
 std::filesystem::path default_drive_c();
 
-// Turns the launcher's drive options into the DOS set-up, filling in the defaults.
-// Returns an error message for a directory that cannot be used.
-std::string build_dos_config(const LaunchOptions& options, bool start_on_host_directory,
-                             pc::dos::DosConfig& config);
+// Turns the launcher's drive options into the DOS set-up, filling in the defaults; a message
+// for the user when a directory cannot be used.
+pc::Result<pc::dos::DosConfig, std::string> build_dos_config(const LaunchOptions& options,
+                                                             bool start_on_host_directory);
 
 } // namespace host

@@ -83,16 +83,16 @@ struct SessionOutcome {
 std::optional<SessionOutcome> run_session(const Program& program, const LaunchOptions& options,
                                           DisplayKind display, std::optional<ParsedScript> script,
                                           pc::Pc& pc) {
-    std::string error;
     auto on_disk_key = [](pc::Pc& p) {
         if (auto drive = p.dos().first_floppy())
             p.dos().next_disk(*drive);
     };
-    std::unique_ptr<pc::Console> shown = open_display(display, options, on_disk_key, error);
-    if (!shown && display != DisplayKind::None) {
-        std::cerr << program.name << ": " << error << "\n";
+    auto opened = open_display(display, options, on_disk_key);
+    if (!opened) {
+        std::cerr << program.name << ": " << opened.error() << "\n";
         return std::nullopt;
     }
+    std::unique_ptr<pc::Console> shown = std::move(*opened);
     NullConsole nothing;
     std::unique_ptr<ScriptConsole> scripted;
     if (script)
@@ -151,11 +151,12 @@ int launch(const Program& program, int argc, char** argv) {
     config.adapter = options.adapter;
     config.xms_kb = options.xms_kb;
     config.time = display == DisplayKind::None ? pc::TimeMode::Machine : pc::TimeMode::Real;
-    if (std::string error = build_dos_config(options, program.starts_on_host_directory, config.dos);
-        !error.empty()) {
-        std::cerr << program.name << ": " << error << "\n";
+    auto dos = build_dos_config(options, program.starts_on_host_directory);
+    if (!dos) {
+        std::cerr << program.name << ": " << dos.error() << "\n";
         return kLauncherError;
     }
+    config.dos = std::move(*dos);
 
     pc::Pc pc(config);
     if (!options.cwd && !program.starts_on_host_directory)

@@ -45,7 +45,7 @@ class FilePicker {
 public:
     FilePicker(Kit& kit, const FilePickRequest& request) : kit_(kit), request_(request) {}
 
-    std::optional<std::string> run();
+    KitResult<std::string> run();
 
 private:
     Listing read(const std::string& dir) const;
@@ -110,7 +110,7 @@ void FilePicker::show_title() {
                    request_.window.place.border_attr);
 }
 
-std::optional<std::string> FilePicker::run() {
+KitResult<std::string> FilePicker::run() {
     pc::dos::Dos& dos = kit_.pc().dos();
     const std::string& requested = request_.pattern;
     auto split = requested.find_last_of("\\:");
@@ -121,7 +121,7 @@ std::optional<std::string> FilePicker::run() {
     auto full = dos.full_path(dir_part + ".");
     if (!full) {
         kit_.set_last_error(KitError::DirectoryNotEntered);
-        return std::nullopt;
+        return KitError::DirectoryNotEntered;
     }
     dir_ = *full;
     // The first listing must find something; a directory entered later may hold nothing
@@ -131,13 +131,13 @@ std::optional<std::string> FilePicker::run() {
         listing.error = KitError::NoMatchingFile;
     if (listing.error != KitError::None) {
         kit_.set_last_error(listing.error);
-        return std::nullopt;
+        return listing.error;
     }
     const PickWindow& w = request_.window;
     window_ = kit_.open_window(w.place);
     if (!window_) {
         kit_.set_last_error(KitError::NoMemory);
-        return std::nullopt;
+        return KitError::NoMemory;
     }
     if (w.on_open)
         w.on_open();
@@ -184,12 +184,14 @@ std::optional<std::string> FilePicker::run() {
     }
     kit_.close_window();
     kit_.set_last_error(error);
-    return chosen;
+    if (!chosen)
+        return error;
+    return std::move(*chosen);
 }
 
 } // namespace
 
-std::optional<std::string> pick_file(Kit& kit, const FilePickRequest& request) {
+KitResult<std::string> pick_file(Kit& kit, const FilePickRequest& request) {
     FilePicker picker(kit, request);
     return picker.run();
 }

@@ -3,7 +3,6 @@
 #include "kit/window.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,10 @@ struct PickWindow {
 };
 
 // Lets the user choose one of `items`, the bar starting on `initial`. The index chosen, or
-// nothing with KitError::Escape (KitError::NoMemory when the window cannot open). The
-// window is closed again either way.
-std::optional<int> pick_string(Kit& kit, const PickWindow& window,
-                               const std::vector<std::string>& items, int initial = 0);
+// KitError::Escape (KitError::NoMemory when the window cannot open). The window is closed
+// again either way.
+KitResult<int> pick_string(Kit& kit, const PickWindow& window,
+                           const std::vector<std::string>& items, int initial = 0);
 
 struct FilePickRequest {
     PickWindow window;
@@ -42,10 +41,10 @@ struct FilePickRequest {
 inline constexpr std::string_view kParentEntry = "<parent>\\";
 
 // Lists the matching files (and, by the options, directories and the parent), sorted
-// directories first and then files, each by name. Choosing a file gives its full DOS path.
-// Nothing, with the kit's error code, when the user pressed Esc (1), nothing matches (24),
-// or a directory cannot be entered (26). The DOS current directory is not changed.
-std::optional<std::string> pick_file(Kit& kit, const FilePickRequest& request);
+// directories first and then files, each by name. Choosing a file gives its full DOS path;
+// the kit's error code when the user pressed Esc (1), nothing matches (24), or a directory
+// cannot be entered (26). The DOS current directory is not changed.
+KitResult<std::string> pick_file(Kit& kit, const FilePickRequest& request);
 
 // Waits for a key that is one of `accepted` (compared in upper case), echoes the
 // character of the set it matched at the active window's cursor and returns it. Enter

@@ -6,19 +6,19 @@
 
 namespace kit {
 
-std::optional<int> pick_string(Kit& kit, const PickWindow& w, const std::vector<std::string>& items,
-                               int initial) {
+KitResult<int> pick_string(Kit& kit, const PickWindow& w, const std::vector<std::string>& items,
+                           int initial) {
     auto id = kit.open_window(w.place);
     if (!id) {
         kit.set_last_error(KitError::NoMemory);
-        return std::nullopt;
+        return KitError::NoMemory;
     }
     if (w.on_open)
         w.on_open();
     ListBox list(kit, *id, w.place.text_attr, w.bar_attr);
     list.set_entries(items, initial);
     list.draw();
-    std::optional<int> chosen;
+    KitResult<int> chosen = KitError::Escape;
     for (;;) {
         auto outcome = list.handle(kit.get_key());
         if (outcome == ListBox::Outcome::Chosen) {
@@ -29,7 +29,7 @@ std::optional<int> pick_string(Kit& kit, const PickWindow& w, const std::vector<
             break;
     }
     kit.close_window();
-    kit.set_last_error(chosen ? KitError::None : KitError::Escape);
+    kit.set_last_error(chosen.error());
     return chosen;
 }
 

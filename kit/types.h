@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pc/result.h"
+
 #include <cstdint>
 
 namespace kit {
@@ -12,6 +14,12 @@ enum class KitError : uint8_t {
     NoMatchingFile = 24,      // a file list found nothing to show
     DirectoryNotEntered = 26, // a directory of a file list cannot be entered
 };
+
+// What a kit part gives back: its value, or the KitError that prevented it. A part that
+// reports this way also leaves the same code in Kit::last_error(), which callers that look at
+// the kit's error code afterwards read.
+template <class T>
+using KitResult = pc::Result<T, KitError>;
 
 // The display adapter class found at start-up, as an 8-bit code (11 is a colour VGA).
 enum class AdapterClass : uint8_t {

@@ -25,33 +25,26 @@ Xms::FreeKb Xms::query_free() const {
     return {uint16_t(free_kb), uint16_t(free_kb)};
 }
 
-std::optional<uint16_t> Xms::allocate(uint16_t size_kb, XmsError& error) {
-    if (blocks_.size() >= size_t(kHandles)) {
-        error = XmsError::OutOfHandles;
-        return std::nullopt;
-    }
-    if (size_kb > capacity_kb_ - used_kb()) {
-        error = XmsError::OutOfMemory;
-        return std::nullopt;
-    }
+Result<uint16_t, XmsError> Xms::allocate(uint16_t size_kb) {
+    if (blocks_.size() >= size_t(kHandles))
+        return XmsError::OutOfHandles;
+    if (size_kb > capacity_kb_ - used_kb())
+        return XmsError::OutOfMemory;
     uint8_t* bytes = static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_kb, 1) * 1024, 1));
-    if (!bytes) {
-        error = XmsError::OutOfMemory;
-        return std::nullopt;
-    }
+    if (!bytes)
+        return XmsError::OutOfMemory;
     uint16_t handle = 1;
     while (blocks_.count(handle))
         ++handle;
     blocks_.emplace(handle, Block{size_kb, std::unique_ptr<uint8_t, FreeDeleter>(bytes)});
-    error = XmsError::None;
     return handle;
 }
 
-XmsError Xms::free(uint16_t handle) {
+Result<void, XmsError> Xms::free(uint16_t handle) {
     return blocks_.erase(handle) ? XmsError::None : XmsError::InvalidHandle;
 }
 
-XmsError Xms::move(const XmsMove& m) {
+Result<void, XmsError> Xms::move(const XmsMove& m) {
     if (m.length % 2 != 0)
         return XmsError::InvalidLength;
 
@@ -121,14 +114,13 @@ void Xms::call(Regs& regs) {
         break;
     }
     case 0x09: {
-        XmsError e;
-        auto handle = allocate(regs.dx, e);
+        auto handle = allocate(regs.dx);
         if (handle)
             regs.dx = *handle;
-        done(e);
+        done(handle.error());
         break;
     }
-    case 0x0A: done(free(regs.dx)); break;
+    case 0x0A: done(free(regs.dx).error()); break;
     case 0x0B: {
         uint32_t at = (uint32_t(regs.ds) << 4) + regs.si;
         XmsMove m;
@@ -137,7 +129,7 @@ void Xms::call(Regs& regs) {
         m.source_offset = memory_.read32(at + 6);
         m.dest_handle = memory_.read16(at + 10);
         m.dest_offset = memory_.read32(at + 12);
-        done(move(m));
+        done(move(m).error());
         break;
     }
     default: done(XmsError::NotImplemented); break;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "pc/regs.h"
+#include "pc/result.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <optional>
 
 namespace pc {
 
@@ -53,9 +53,10 @@ public:
         uint16_t total;
     };
     FreeKb query_free() const;
-    std::optional<uint16_t> allocate(uint16_t size_kb, XmsError& error);
-    XmsError free(uint16_t handle);
-    XmsError move(const XmsMove& move);
+    // The new block's handle.
+    Result<uint16_t, XmsError> allocate(uint16_t size_kb);
+    Result<void, XmsError> free(uint16_t handle);
+    Result<void, XmsError> move(const XmsMove& move);
 
 private:
     struct FreeDeleter {

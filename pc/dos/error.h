@@ -1,8 +1,8 @@
 #pragma once
 
+#include "pc/result.h"
+
 #include <cstdint>
-#include <optional>
-#include <utility>
 
 namespace pc::dos {
 
@@ -36,47 +36,6 @@ const char* describe(DosError error);
 
 // A value or the DOS error that prevented it.
 template <class T>
-class Result {
-public:
-    Result(T value) : value_(std::move(value)) {}
-    // Pre: error != DosError::None.
-    Result(DosError error) : error_(error) {}
-
-    bool ok() const { return value_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    // None when the result holds a value.
-    DosError error() const { return error_; }
-
-    // Pre: ok().
-    T& value() & { return *value_; }
-    const T& value() const& { return *value_; }
-    T&& value() && { return std::move(*value_); }
-    T& operator*() & { return *value_; }
-    const T& operator*() const& { return *value_; }
-    T&& operator*() && { return std::move(*value_); }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-
-    T value_or(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
-
-private:
-    std::optional<T> value_;
-    DosError error_ = DosError::None;
-};
-
-// Success or the DOS error of an operation that gives no value.
-template <>
-class Result<void> {
-public:
-    Result() = default;
-    Result(DosError error) : error_(error) {}
-
-    bool ok() const { return error_ == DosError::None; }
-    explicit operator bool() const { return ok(); }
-    DosError error() const { return error_; }
-
-private:
-    DosError error_ = DosError::None;
-};
+using Result = pc::Result<T, DosError>;
 
 } // namespace pc::dos

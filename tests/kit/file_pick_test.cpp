@@ -150,7 +150,9 @@ TEST_F(FilePickTest, EscReturnsNothingAndTheScreenAsItWas) {
     paint_pattern();
     auto before = dump(frame());
     type({kDown, kEsc});
-    EXPECT_FALSE(pick_file(*kit_, picture_request()));
+    auto result = pick_file(*kit_, picture_request());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error(), KitError::Escape);
     EXPECT_EQ(kit_->last_error(), KitError::Escape);
     EXPECT_EQ(dump(frame()), before);
 }
@@ -171,7 +173,9 @@ TEST_F(FilePickTest, NoMatchingFileIsError24AndOpensNoWindow) {
     FilePickRequest r = picture_request();
     r.list_directories = false;
     r.pattern = "sequence\\*.SEQ";
-    EXPECT_FALSE(pick_file(*kit_, r));
+    auto result = pick_file(*kit_, r);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error(), KitError::NoMatchingFile);
     EXPECT_EQ(kit_->last_error(), KitError::NoMatchingFile);
     EXPECT_EQ(opened_, 0);
     EXPECT_EQ(feeder_.key_waits, 0);
@@ -190,7 +194,9 @@ TEST_F(FilePickTest, AnEmptyDirectoryEnteredShowsOnlyTheWayBack) {
 TEST_F(FilePickTest, AMissingDirectoryIsError26) {
     FilePickRequest r = picture_request();
     r.pattern = "\\nowhere\\*.*";
-    EXPECT_FALSE(pick_file(*kit_, r));
+    auto result = pick_file(*kit_, r);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error(), KitError::DirectoryNotEntered);
     EXPECT_EQ(kit_->last_error(), KitError::DirectoryNotEntered);
     EXPECT_EQ(opened_, 0);
 }
@@ -201,7 +207,9 @@ TEST_F(FilePickTest, ADirectoryThatVanishedIsError26WhenChosen) {
         if (feeder_.keys.size() == 1)
             fs::remove_all(drive.root() / "picture" / "empty");
     };
-    EXPECT_FALSE(pick_file(*kit_, picture_request()));
+    auto result = pick_file(*kit_, picture_request());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error(), KitError::DirectoryNotEntered);
     EXPECT_EQ(kit_->last_error(), KitError::DirectoryNotEntered);
     EXPECT_EQ(kit_->open_window_count(), 0);
 }

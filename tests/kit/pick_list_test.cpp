@@ -44,7 +44,9 @@ TEST_F(StringPickTest, ArrowsAndEnterChooseAnItemAndTheScreenComesBack) {
 
 TEST_F(StringPickTest, EscChoosesNothingWithTheEscapeCode) {
     type({kDown, kEsc});
-    EXPECT_FALSE(pick_string(*kit_, window(), kResolutions, 3));
+    auto result = pick_string(*kit_, window(), kResolutions, 3);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error(), KitError::Escape);
     EXPECT_EQ(kit_->last_error(), KitError::Escape);
     EXPECT_EQ(kit_->open_window_count(), 0);
 }

@@ -14,14 +14,15 @@ struct XmsTest : ::testing::Test {
 
 TEST_F(XmsTest, AllocationsComeOffTheFreeFigure) {
     EXPECT_EQ(xms.query_free().largest, 1024);
-    pc::XmsError e;
-    auto h = xms.allocate(300, e);
+    auto h = xms.allocate(300);
     ASSERT_TRUE(h);
+    EXPECT_EQ(h.error(), pc::XmsError::None);
     EXPECT_EQ(xms.query_free().largest, 724);
-    EXPECT_FALSE(xms.allocate(725, e));
-    EXPECT_EQ(e, pc::XmsError::OutOfMemory);
-    EXPECT_EQ(xms.free(*h), pc::XmsError::None);
-    EXPECT_EQ(xms.free(*h), pc::XmsError::InvalidHandle);
+    auto too_big = xms.allocate(725);
+    EXPECT_FALSE(too_big);
+    EXPECT_EQ(too_big.error(), pc::XmsError::OutOfMemory);
+    EXPECT_TRUE(xms.free(*h));
+    EXPECT_EQ(xms.free(*h).error(), pc::XmsError::InvalidHandle);
     EXPECT_EQ(xms.query_free().total, 1024);
 }
 
@@ -31,21 +32,19 @@ TEST_F(XmsTest, FreeFigureIsCappedAtWhatXms2CanReport) {
 }
 
 TEST_F(XmsTest, MovesReachConventionalMemoryThroughSegmentOffset) {
-    pc::XmsError e;
-    uint16_t h = *xms.allocate(4, e);
+    uint16_t h = *xms.allocate(4);
     for (int i = 0; i < 16; ++i)
         memory.write8(0x12340 + i, uint8_t(i + 1));
     // Up into the block at offset 100, from 1234:0000.
-    EXPECT_EQ(xms.move({16, 0, 0x12340000, h, 100}), pc::XmsError::None);
+    EXPECT_EQ(xms.move({16, 0, 0x12340000, h, 100}).error(), pc::XmsError::None);
     // Back down to 2000:0010.
-    EXPECT_EQ(xms.move({16, h, 100, 0, 0x20000010}), pc::XmsError::None);
+    EXPECT_EQ(xms.move({16, h, 100, 0, 0x20000010}).error(), pc::XmsError::None);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(memory.read8(0x20010 + i), i + 1) << i;
 }
 
 TEST_F(XmsTest, MovesAreChecked) {
-    pc::XmsError e;
-    uint16_t h = *xms.allocate(1, e);
+    uint16_t h = *xms.allocate(1);
     struct Case {
         pc::XmsMove move;
         pc::XmsError error;
@@ -60,7 +59,7 @@ TEST_F(XmsTest, MovesAreChecked) {
         {{1024, h, 0, 0, 0x10000000}, pc::XmsError::None},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(xms.move(c.move), c.error)
+        EXPECT_EQ(xms.move(c.move).error(), c.error)
             << "length " << c.move.length << " from " << c.move.source_handle << ":"
             << c.move.source_offset << " to " << c.move.dest_handle << ":" << c.move.dest_offset;
 }

@@ -181,8 +181,7 @@ TEST(SystemInfoInProcess, TheFiguresFollowWhatTheProgramHolds) {
     {
         pc::FarBlock held = pc.heap().allocate(16384);
         ASSERT_TRUE(held);
-        pc::XmsError error{};
-        auto handle = pc.xms()->allocate(1000, error);
+        auto handle = pc.xms()->allocate(1000);
         ASSERT_TRUE(handle);
         viewer::system_info_action(v);
         ASSERT_EQ(console.screens.size(), 2u);

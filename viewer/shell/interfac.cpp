@@ -131,9 +131,9 @@ void show_picture_action(Viewer& v) {
     request.title_shows_path = true;
     request.list_directories = true;
     request.offer_parent = true;
-    std::optional<std::string> path = kit::pick_file(kit, request);
+    auto path = kit::pick_file(kit, request);
     if (!path) {
-        switch (kit.last_error()) {
+        switch (path.error()) {
         case kit::KitError::Escape: break;
         case kit::KitError::NoMatchingFile: kit.error_box("No pictures found."); break;
         case kit::KitError::DirectoryNotEntered:
