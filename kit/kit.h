@@ -5,7 +5,9 @@
 //   kit/kit.h        Kit: screen save/restore, cursor, windows, printing, keys, beep, error box
 //   kit/window.h     BorderStyle, WindowPlace, WindowId, TitleAlign, BorderEdge, ctl:: codes
 //   kit/menu.h       Menu: begin with a count, add items, end with the look, run
-//   kit/pick_list.h  pick_file, pick_string, ask_char
+//   kit/pick_list.h  pick_file, pick_string
+//   kit/form.h       Form: entry fields with pictures, flags, start modes, hooks, run
+//   kit/prompt.h     ask_char (the yes/no prompt), centred print with control sequences
 //   kit/types.h      KitError, AdapterClass, CursorPos, canonical_key
 //
 //     kit::Kit kit(pc);
@@ -14,8 +16,10 @@
 //     kit.printf("Copying %s to %s\n", name, dir);
 //     kit.close_window();
 
+#include "kit/form.h"
 #include "kit/menu.h"
 #include "kit/pick_list.h"
+#include "kit/prompt.h"
 #include "kit/screen.h"
 #include "kit/text_screen.h"
 #include "kit/types.h"

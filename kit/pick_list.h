@@ -46,9 +46,4 @@ inline constexpr std::string_view kParentEntry = "<parent>\\";
 // cannot be entered (26). The DOS current directory is not changed.
 KitResult<std::string> pick_file(Kit& kit, const FilePickRequest& request);
 
-// Waits for a key that is one of `accepted` (compared in upper case), echoes the
-// character of the set it matched at the active window's cursor and returns it. Enter
-// gives `default_char` (echoed); Esc gives 0 without echo; other keys are ignored.
-char ask_char(Kit& kit, std::string_view accepted, char default_char);
-
 } // namespace kit

@@ -2,8 +2,6 @@
 #include "kit/list_box.h"
 #include "kit/pick_list.h"
 
-#include <cctype>
-
 namespace kit {
 
 KitResult<int> pick_string(Kit& kit, const PickWindow& w, const std::vector<std::string>& items,
@@ -31,26 +29,6 @@ KitResult<int> pick_string(Kit& kit, const PickWindow& w, const std::vector<std:
     kit.close_window();
     kit.set_last_error(chosen.error());
     return chosen;
-}
-
-char ask_char(Kit& kit, std::string_view accepted, char default_char) {
-    for (;;) {
-        uint16_t key = kit.get_key();
-        char ch = char(key & 0xFF);
-        if (key == 0x011B || ch == 0x1B)
-            return 0;
-        if (ch == '\r') {
-            kit.print(std::string_view(&default_char, 1));
-            return default_char;
-        }
-        if (ch == 0)
-            continue;
-        for (char a : accepted)
-            if (std::toupper(uint8_t(a)) == std::toupper(uint8_t(ch))) {
-                kit.print(std::string_view(&a, 1));
-                return a;
-            }
-    }
 }
 
 } // namespace kit

@@ -84,22 +84,23 @@ TEST_F(MainMenu, StartsAsTheLayoutGivesIt) {
 }
 
 TEST_F(MainMenu, SelectionCharactersInEitherCaseRunTheirBox) {
-    const std::pair<const char*, int> cases[] = {
-        {"h", kShowSequence},
-        {"H", kShowSequence},
-        {"i", kSystemInfo},
-        {"I", kSystemInfo},
-        {"p", kPaste},
-        {"P", kPaste},
-        {"q", 3},
-        {"Q", 3},
-        {"e", 4},
-        {"E", 4},
+    // New Sequence opens its form and Edit Sequence (without a sequence directory) its
+    // error box: Esc leaves either, back to the menu.
+    struct Case {
+        const char* key;
+        int box;
+        const char* then;
     };
-    for (auto [key, box] : cases) {
-        auto r = run(std::string("key ") + key + "\nscreen @\n");
-        ASSERT_EQ(r.screens.size(), 1u) << key;
-        EXPECT_EQ(box_under_bar(r.screens[0]), box) << "after " << key;
+    const Case cases[] = {
+        {"h", kShowSequence, ""}, {"H", kShowSequence, ""}, {"i", kSystemInfo, ""},
+        {"I", kSystemInfo, ""},   {"p", kPaste, ""},        {"P", kPaste, ""},
+        {"q", 3, "key Esc\n"},    {"Q", 3, "key Esc\n"},    {"e", 4, "key Esc\n"},
+        {"E", 4, "key Esc\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = run(std::string("key ") + c.key + "\n" + c.then + "screen @\n");
+        ASSERT_EQ(r.screens.size(), 1u) << c.key;
+        EXPECT_EQ(box_under_bar(r.screens[0]), c.box) << "after " << c.key;
     }
     for (const char* key : {"x", "X"})
         EXPECT_EQ(run(std::string("key ") + key + "\n").status, 0) << key;

@@ -3,6 +3,7 @@
 #include "kit/menu.h"
 #include "pc/pc.h"
 #include "pc/xms.h"
+#include "viewer/sequence/sequence.h"
 
 #include <array>
 #include <cinttypes>
@@ -159,8 +160,17 @@ void show_sequence_action(Viewer& v) {
     }
 }
 
-void new_sequence_action(Viewer&) {}
-void edit_sequence_action(Viewer&) {}
+void new_sequence_action(Viewer& v) {
+    SequenceRecord record;
+    edit_sequence(*v.kit, record, EditMode::New);
+}
+
+void edit_sequence_action(Viewer& v) {
+    SequenceRecord record;
+    if (choose_sequence(*v.kit, record))
+        edit_sequence(*v.kit, record, EditMode::Edit);
+}
+
 std::string_view adapter_display_name(kit::AdapterClass adapter) {
     switch (uint8_t(adapter)) {
     case 1: return "Monochrome";
