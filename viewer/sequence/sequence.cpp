@@ -254,9 +254,9 @@ int16_t choose_sequence(kit::Kit& kit, SequenceRecord& record) {
     request.title_shows_path = true;
     request.list_directories = false;
     request.offer_parent = false;
-    std::optional<std::string> path = kit::pick_file(kit, request);
+    auto path = kit::pick_file(kit, request);
     if (!path) {
-        switch (kit.last_error()) {
+        switch (path.error()) {
         case kit::KitError::NoMatchingFile:
             kit.error_box("Could not find any sequence files.");
             break;
