@@ -8,6 +8,18 @@
 
 namespace installer {
 
+namespace {
+
+// Why a destination could not be made, where there is more to say than that it could not:
+// a disk that is full or write-protected, a file that may not be replaced.
+std::string reason(pc::dos::DosError error) {
+    if (error == pc::dos::DosError::PathNotFound || error == pc::dos::DosError::FileNotFound)
+        return "";
+    return std::string(": ") + pc::dos::describe(error);
+}
+
+} // namespace
+
 void Interpreter::copy_file(std::string_view file_name, std::string_view directory) {
     // The destination name lives in a zero-filled far block with room for both strings, a
     // separator and the terminator, the copy buffer in another.
@@ -24,34 +36,42 @@ void Interpreter::copy_file(std::string_view file_name, std::string_view directo
     auto buffer = buffer_block.bytes().first(kCopyBufferBytes);
 
     std::string source_path(source_name(file_name));
-    auto source = pc_.dos().open(source_path, pc::dos::OpenMode::Read);
+    pc::dos::Dos& dos = pc_.dos();
+    auto source = dos.open(source_path, pc::dos::OpenMode::Read);
     if (!source) {
         show("Error opening file %s.\n", source_path.c_str());
         return;
     }
-    auto target = pc_.dos().open(destination, pc::dos::OpenMode::Write);
-    if (!target) {
-        show("Error creating file %s.\n", destination);
+    // A file copied onto itself would be lost; it is left alone before anything is written.
+    const auto source_id = dos.identity(source_path);
+    if (source_id && dos.identity(destination) == source_id) {
+        show("Not copied: %s is the file itself.\n", destination);
         return;
     }
-    bool written = true;
+    // The copy takes the destination's name only when it is whole: until then, and for good
+    // if it fails, an old file of that name stays as it was.
+    auto target = dos.open(destination, pc::dos::OpenMode::Replace);
+    if (!target) {
+        show("Error creating file %s%s.\n", destination, reason(target.error()).c_str());
+        return;
+    }
     for (;;) {
-        std::size_t got = source->read(buffer.data(), buffer.size());
+        const std::size_t got = source->read(buffer.data(), buffer.size());
+        if (got == 0 && source->error()) {
+            target->discard();
+            show("Error reading file %s: %s.\n", source_path.c_str(),
+                 pc::dos::describe(source->fault()));
+            return;
+        }
         if (got == 0)
             break;
-        if (target->write(buffer.data(), got) != got) {
-            written = false;
+        if (target->write(buffer.data(), got) != got)
             break;
-        }
     }
-    if (!target->close())
-        written = false;
+    auto closed = target->close();
     source->close();
-    if (!written) {
-        // A file cut short is worse than none: it would look installed.
-        (void)pc_.dos().remove(destination);
-        show("Error creating file %s.\n", destination);
-    }
+    if (!closed)
+        show("Error creating file %s%s.\n", destination, reason(closed.error()).c_str());
 }
 
 } // namespace installer

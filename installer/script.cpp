@@ -13,6 +13,7 @@ namespace installer {
 namespace {
 
 constexpr const char* kNoScript = "Could not open install script.\n";
+constexpr const char* kUnreadableScript = "Could not read install script.\n";
 constexpr const char* kUnknownCommand = "Unrecognised command on line %d of script file.\n";
 constexpr const char* kUnknownTag = "Unknown tag name on line %d\n";
 constexpr const char* kMissingArgument = "Missing argument on line %d of script file.\n";
@@ -50,6 +51,9 @@ void Interpreter::run() {
             continue;
         carry_out(line);
     }
+    // A read error is not the end of the script: the rest of it was never carried out.
+    if (!stop_ && script_.error())
+        fatal(kUnreadableScript);
     script_.close();
 }
 

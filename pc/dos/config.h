@@ -6,6 +6,10 @@
 
 namespace pc::dos {
 
+// How host directories are opened: with openat2 kept beneath the drive's root (where the
+// host kernel lacks it, as Walk), or one name at a time with openat and O_NOFOLLOW.
+enum class HostAccess { Beneath, Walk };
+
 // One drive letter and the host directories behind it. A drive with several directories
 // is a floppy drive with several disks, the first one in at start.
 struct DriveMapping {
@@ -19,6 +23,7 @@ struct DosConfig {
     std::string start_directory = "C:\\";
     // The DOS environment's PATH, such as "C:\;C:\VORLINDE".
     std::string path;
+    HostAccess host_access = HostAccess::Beneath;
 };
 
 } // namespace pc::dos

@@ -4,6 +4,8 @@
 #include "pc/dos/names.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace pc::dos {
 
@@ -17,14 +19,6 @@ char upper_letter(char letter) {
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
-}
-
-fs::path canonical_root(const fs::path& dir) {
-    std::error_code ec;
-    fs::path out = fs::canonical(dir, ec);
-    if (ec)
-        out = fs::weakly_canonical(fs::absolute(dir, ec), ec);
-    return out;
 }
 
 std::string join_dos(char letter, const std::vector<std::string>& names) {
@@ -68,7 +62,7 @@ Dos::Dos(const DosConfig& config) : path_(config.path) {
             existing->letter = letter;
         }
         for (const fs::path& dir : mapping.disks)
-            existing->disks.push_back(canonical_root(dir));
+            existing->disks.push_back(DriveRoot::open(dir, config.host_access));
     }
     std::sort(drives_.begin(), drives_.end(),
               [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
@@ -192,24 +186,34 @@ Result<Dos::Parsed> Dos::parse(std::string_view path, bool trailing_is_name) con
     return out;
 }
 
-Result<fs::path> Dos::host_directory(const Drive& d, const std::vector<std::string>& names) const {
-    fs::path host = d.root();
+fs::path host_path_of(const DriveRoot& root, const HostDir& dir, std::string_view name) {
+    fs::path out = root.path;
+    for (const std::string& part : dir.names)
+        out /= part;
+    if (!name.empty() && name != ".")
+        out /= name;
+    return out;
+}
+
+Result<HostDir> Dos::host_directory(const Drive& d, const std::vector<std::string>& names) const {
+    // Each directory is opened from the one before, by descriptor: what a name led to when
+    // it was listed may be gone, but it can never be a link out.
+    auto dir = root_dir(d.root());
+    if (!dir)
+        return DosError::PathNotFound;
     for (const std::string& name : names) {
-        const std::vector<HostEntry>* entries = cache_.list(d.root(), host);
+        const std::vector<HostEntry>* entries = cache_.list(d.root(), *dir);
         if (!entries)
             return DosError::PathNotFound;
         const HostEntry* entry = find_entry(*entries, name);
         if (!entry || !entry->is_directory)
             return DosError::PathNotFound;
-        host /= entry->host_name;
+        auto next = open_subdir(d.root(), *dir, entry->host_name);
+        if (!next)
+            return DosError::PathNotFound;
+        dir = std::move(next);
     }
-    // The last word on confinement: whatever the listings said, the real place must lie
-    // inside the drive.
-    std::error_code ec;
-    fs::path real = fs::canonical(host, ec);
-    if (ec || !is_inside(d.root(), real) || !fs::is_directory(real, ec))
-        return DosError::PathNotFound;
-    return real;
+    return dir;
 }
 
 Result<Dos::Located> Dos::locate(std::string_view path, bool trailing_is_name) const {
@@ -224,7 +228,7 @@ Result<Dos::Located> Dos::locate(std::string_view path, bool trailing_is_name) c
     out.dir = std::move(*dir);
     if (out.parsed.name.empty()) {
         out.what = Located::What::Directory;
-        out.host = out.target = out.dir;
+        out.target = HostPlace{out.dir.copy(), "."};
         return out;
     }
     auto name = normalise_name(out.parsed.name);
@@ -235,22 +239,22 @@ Result<Dos::Located> Dos::locate(std::string_view path, bool trailing_is_name) c
         out.what = Located::What::Nul;
         return out;
     }
-    const std::vector<HostEntry>* entries = cache_.list(out.parsed.drive->root(), out.dir);
+    const std::vector<HostEntry>* entries = cache_.list(out.root(), out.dir);
     if (!entries)
         return DosError::PathNotFound;
     const HostEntry* entry = find_entry(*entries, out.dos_name);
     if (!entry) {
         out.what = Located::What::Missing;
-        out.host = out.dir / truncated_name(out.parsed.name);
+        out.new_name = truncated_name(out.parsed.name);
         return out;
     }
     out.what = Located::What::Entry;
     out.entry = *entry;
-    out.host = out.dir / entry->host_name;
-    std::error_code ec;
-    out.target = fs::canonical(out.host, ec);
-    if (ec || !is_inside(out.parsed.drive->root(), out.target))
-        return DosError::PathNotFound;
+    auto target = resolve_entry(out.root(), out.dir, entry->host_name);
+    if (!target)
+        return target.error() == DosError::FileNotFound ? DosError::FileNotFound
+                                                        : DosError::PathNotFound;
+    out.target = std::move(*target);
     return out;
 }
 
@@ -301,14 +305,15 @@ std::optional<fs::path> Dos::host_path(std::string_view path) const {
         return std::nullopt;
     switch (located->what) {
     case Located::What::Directory:
-    case Located::What::Entry: return located->target;
+    case Located::What::Entry:
+        return host_path_of(located->root(), located->target.dir, located->target.name);
     case Located::What::Missing: {
         // Where a new name would go, unless something DOS does not show already sits
         // there: a link leading out, or a pipe, must not be handed on.
-        std::error_code ec;
-        if (fs::symlink_status(located->host, ec).type() != fs::file_type::not_found)
+        struct stat st {};
+        if (stat_place(HostPlace{located->dir.copy(), located->new_name}, st) || errno != ENOENT)
             return std::nullopt;
-        return located->host;
+        return host_path_of(located->root(), located->dir, located->new_name);
     }
     case Located::What::Nul: break;
     }
@@ -322,7 +327,18 @@ std::optional<fs::path> Dos::host_path_of_current_directory() const {
     auto dir = host_directory(*d, d->cwd);
     if (!dir)
         return std::nullopt;
-    return *dir;
+    return host_path_of(d->root(), *dir);
+}
+
+std::optional<FileIdentity> Dos::identity(std::string_view path) const {
+    auto located = locate(path);
+    if (!located ||
+        (located->what != Located::What::Entry && located->what != Located::What::Directory))
+        return std::nullopt;
+    struct stat st {};
+    if (!stat_place(located->target, st))
+        return std::nullopt;
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
 std::optional<std::string> Dos::dos_directory_of(const fs::path& dir) const {
@@ -332,18 +348,20 @@ std::optional<std::string> Dos::dos_directory_of(const fs::path& dir) const {
         return std::nullopt;
     const Drive* best = nullptr;
     for (const Drive& d : drives_) {
-        if (is_inside(d.root(), target) &&
-            (!best || d.root().native().size() > best->root().native().size()))
+        if (is_inside(d.root().path, target) &&
+            (!best || d.root().path.native().size() > best->root().path.native().size()))
             best = &d;
     }
     if (!best)
         return std::nullopt;
     std::vector<std::string> names;
-    fs::path host = best->root();
-    for (const fs::path& part : target.lexically_relative(best->root())) {
+    auto host = root_dir(best->root());
+    if (!host)
+        return std::nullopt;
+    for (const fs::path& part : target.lexically_relative(best->root().path)) {
         if (part == ".")
             continue;
-        const std::vector<HostEntry>* entries = cache_.list(best->root(), host);
+        const std::vector<HostEntry>* entries = cache_.list(best->root(), *host);
         if (!entries)
             return std::nullopt;
         auto it = std::find_if(entries->begin(), entries->end(), [&](const HostEntry& e) {
@@ -352,7 +370,10 @@ std::optional<std::string> Dos::dos_directory_of(const fs::path& dir) const {
         if (it == entries->end())
             return std::nullopt;
         names.push_back(it->dos_name);
-        host /= part;
+        auto next = open_subdir(best->root(), *host, it->host_name);
+        if (!next)
+            return std::nullopt;
+        host = std::move(next);
     }
     return join_dos(best->letter, names);
 }

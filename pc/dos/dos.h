@@ -21,8 +21,10 @@
 // Confinement. A program reaches only what lies below its drives' directories: ".." works
 // on DOS names and never reaches the host, host paths in a DOS path are just DOS names on
 // the current drive, a symbolic link is followed only when it leads inside the drive's
-// directory (others, and pipes, devices and sockets, are not seen at all), and every host
-// path is checked once more, made canonical, before it is used.
+// directory (others, and pipes, devices and sockets, are not seen at all). Every host
+// operation goes through descriptors opened from the drive's root without the kernel
+// following any link (beneath.h), so a host process that swaps a directory for a link
+// while DOS works cannot lead it out.
 //
 // New names. Files and directories a program creates get the name as the program wrote it,
 // cut to 8.3 but with the case of its letters kept (DOS programs mostly write upper case).
@@ -150,6 +152,10 @@ public:
     // drive with the deepest root that holds it; nullopt when no drive does.
     std::optional<std::string> dos_directory_of(const std::filesystem::path& dir) const;
 
+    // Which host file or directory a path names (links followed inside the drive), so that
+    // a copy can tell a file from itself under another name; nullopt when there is none.
+    std::optional<FileIdentity> identity(std::string_view path) const;
+
 private:
     struct Drive;
     struct Parsed;
@@ -160,9 +166,11 @@ private:
     // A name followed by a separator ("PICS\") names a directory, or with
     // `trailing_is_name` the name the operation makes.
     Result<Parsed> parse(std::string_view path, bool trailing_is_name = false) const;
-    Result<std::filesystem::path> host_directory(const Drive& drive,
-                                                 const std::vector<std::string>& names) const;
+    Result<HostDir> host_directory(const Drive& drive, const std::vector<std::string>& names) const;
     Result<Located> locate(std::string_view path, bool trailing_is_name = false) const;
+    // A new file in `dir` that takes `name` when it is closed (OpenMode::Replace).
+    Result<File> open_replacement(const DriveRoot& root, const HostDir& dir,
+                                  std::string name) const;
 
     std::vector<Drive> drives_;
     char current_ = 'C';

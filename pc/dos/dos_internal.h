@@ -8,11 +8,11 @@ namespace pc::dos {
 
 struct Dos::Drive {
     char letter = 'C';
-    std::vector<std::filesystem::path> disks; // canonical host directories
-    std::size_t disk = 0;                     // the disk that is in
-    std::vector<std::string> cwd;             // DOS names from the root
+    std::vector<DriveRoot> disks; // held open for the run
+    std::size_t disk = 0;         // the disk that is in
+    std::vector<std::string> cwd; // DOS names from the root
 
-    const std::filesystem::path& root() const { return disks[disk]; }
+    const DriveRoot& root() const { return disks[disk]; }
 };
 
 // A DOS path taken apart: the drive, the directory names below its root (after "." and
@@ -34,11 +34,18 @@ struct Dos::Located {
     };
     What what = What::Missing;
     Parsed parsed;
-    std::filesystem::path dir;    // canonical host directory of parsed.dirs
-    std::string dos_name;         // the last name, normalised (Entry: as listed)
-    HostEntry entry;              // Entry: the listing's entry
-    std::filesystem::path host;   // Entry: dir / host name; Missing: dir / name as written
-    std::filesystem::path target; // Entry: host made canonical (through in-drive links)
+    HostDir dir;          // the host directory of parsed.dirs
+    std::string dos_name; // the last name, normalised (Entry: as listed)
+    HostEntry entry;      // Entry: the listing's entry
+    std::string new_name; // Missing: the host name a new file or directory gets
+    HostPlace target;     // Entry: where it really is (through in-drive links);
+                          // Directory: the directory itself ("." in dir)
+
+    const DriveRoot& root() const { return parsed.drive->root(); }
 };
+
+// The host path of a directory or place, for reports to the launcher.
+std::filesystem::path host_path_of(const DriveRoot& root, const HostDir& dir,
+                                   std::string_view name = {});
 
 } // namespace pc::dos

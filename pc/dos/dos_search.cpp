@@ -26,7 +26,7 @@ Result<DirSearch> Dos::find_first(std::string_view pattern, uint8_t attributes) 
 
     DirSearch search;
     if (!parsed->dirs.empty() && (attributes & attr::directory)) {
-        auto here = host_status(*dir, {});
+        auto here = host_status(HostPlace{dir->copy(), "."}, {});
         for (const char* name : {".", ".."}) {
             if (!here || !fcb_match(*fcb, fcb_form(name)))
                 continue;
@@ -39,7 +39,7 @@ Result<DirSearch> Dos::find_first(std::string_view pattern, uint8_t attributes) 
     for (const HostEntry& entry : *entries) {
         if (!fcb_match(*fcb, fcb_form(entry.dos_name)))
             continue;
-        auto status = host_status(*dir / entry.host_name, entry.host_name);
+        auto status = entry_status(parsed->drive->root(), *dir, entry.host_name);
         if (!status || (status->attributes & kSpecial & ~attributes))
             continue;
         search.entries_.push_back(

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -41,6 +44,16 @@ ssize_t write_at(int fd, const uint8_t* data, std::size_t count, uint64_t offset
     return ssize_t(done);
 }
 
+// Gives an unnamed file (O_TMPFILE) a name in `dir`; false with errno set when it cannot.
+bool link_unnamed(int fd, int dir, const std::string& name) {
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 uint64_t host_size(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
@@ -55,6 +68,11 @@ File::File(int fd, OpenMode mode, std::shared_ptr<int> open_count)
     can_write_ = mode != OpenMode::Read;
     append_ = mode == OpenMode::Append;
     ++*open_count_;
+}
+
+File::File(int fd, std::unique_ptr<Commit> commit, std::shared_ptr<int> open_count)
+    : File(fd, OpenMode::Write, std::move(open_count)) {
+    commit_ = std::move(commit);
 }
 
 File File::null_device(std::shared_ptr<int> open_count) {
@@ -73,7 +91,10 @@ File::File(File&& other) noexcept {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        close();
+        if (commit_)
+            discard();
+        else
+            close();
         fd_ = std::exchange(other.fd_, -1);
         null_device_ = std::exchange(other.null_device_, false);
         can_read_ = other.can_read_;
@@ -87,12 +108,59 @@ File& File::operator=(File&& other) noexcept {
         next_ = other.next_;
         eof_ = other.eof_;
         error_ = other.error_;
+        fault_ = other.fault_;
+        commit_ = std::move(other.commit_);
         open_count_ = std::move(other.open_count_);
     }
     return *this;
 }
 
 File::~File() {
+    if (commit_)
+        discard();
+    else
+        close();
+}
+
+void File::failed(int host_errno, DosError device_fault) {
+    error_ = true;
+    fault_ = host_error(host_errno, DosError::AccessDenied, device_fault);
+}
+
+Result<void> File::commit() {
+    Commit& c = *commit_;
+    if (c.temp.empty()) {
+        if (link_unnamed(fd_, c.dir.get(), c.name))
+            return {};
+        // The name is taken (an old file, to be replaced): link under a free one first.
+        for (int attempt = 0; errno == EEXIST && attempt < 100; ++attempt) {
+            c.temp = temporary_name();
+            if (link_unnamed(fd_, c.dir.get(), c.temp))
+                break;
+            c.temp.clear();
+        }
+        if (c.temp.empty())
+            return host_error(errno, DosError::AccessDenied, DosError::WriteFault);
+    }
+    if (::renameat(c.dir.get(), c.temp.c_str(), c.dir.get(), c.name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(c.dir.get(), c.temp.c_str(), 0);
+        c.temp.clear();
+        return host_error(error, DosError::AccessDenied, DosError::WriteFault);
+    }
+    c.temp.clear();
+    return {};
+}
+
+void File::discard() {
+    if (commit_) {
+        if (!commit_->temp.empty())
+            ::unlinkat(commit_->dir.get(), commit_->temp.c_str(), 0);
+        commit_.reset();
+        // What was not written yet is thrown away with the rest.
+        if (state_ == State::Writing)
+            used_ = 0;
+    }
     close();
 }
 
@@ -100,6 +168,16 @@ Result<void> File::close() {
     if (!is_open())
         return {};
     const bool flushed = flush_writes();
+    Result<void> committed;
+    if (commit_) {
+        if (flushed && !error_)
+            committed = commit();
+        else
+            committed = fault_ != DosError::None ? fault_ : DosError::WriteFault;
+        if (!committed && !commit_->temp.empty())
+            ::unlinkat(commit_->dir.get(), commit_->temp.c_str(), 0);
+        commit_.reset();
+    }
     bool closed = true;
     if (fd_ >= 0)
         closed = ::close(fd_) == 0;
@@ -112,7 +190,11 @@ Result<void> File::close() {
         --*open_count_;
         open_count_.reset();
     }
-    if (!flushed || !closed)
+    if (!committed)
+        return committed;
+    if (!flushed)
+        return fault_ != DosError::None ? fault_ : DosError::WriteFault;
+    if (!closed)
         return DosError::WriteFault;
     return {};
 }
@@ -132,7 +214,7 @@ bool File::flush_writes() {
     const ssize_t put = write_at(fd_, buffer_.data(), used_, base_);
     const bool ok = put == ssize_t(used_);
     if (!ok)
-        error_ = true;
+        failed(errno, DosError::WriteFault);
     base_ += used_;
     used_ = 0;
     return ok;
@@ -153,7 +235,7 @@ bool File::fill() {
         buffer_.resize(buffer_size_);
     const ssize_t got = read_at(fd_, buffer_.data(), buffer_size_, base_);
     if (got < 0) {
-        error_ = true;
+        failed(errno, DosError::ReadFault);
         return false;
     }
     used_ = std::size_t(got);
@@ -201,7 +283,7 @@ std::size_t File::read(void* destination, std::size_t count) {
             used_ = next_ = 0;
             const ssize_t got = read_at(fd_, out + done, wanted, base_);
             if (got < 0) {
-                error_ = true;
+                failed(errno, DosError::ReadFault);
                 break;
             }
             base_ += uint64_t(got);
@@ -250,13 +332,13 @@ std::size_t File::write(const void* source, std::size_t count) {
         if (used_ == 0 && wanted >= buffer_size_) {
             const ssize_t put = write_at(fd_, in + done, wanted, base_);
             if (put < 0) {
-                error_ = true;
+                failed(errno, DosError::WriteFault);
                 break;
             }
             base_ += uint64_t(put);
             done += std::size_t(put);
             if (std::size_t(put) < wanted) {
-                error_ = true;
+                failed(errno, DosError::WriteFault);
                 break;
             }
             continue;

@@ -2,6 +2,7 @@
 
 // Buffered binary file streams of DOS, closed when they go out of scope.
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/error.h"
 
 #include <cstddef>
@@ -18,6 +19,11 @@ enum class OpenMode {
     ReadWrite,       // existing file, reading and writing ("r+b")
     ReadWriteCreate, // create or truncate, reading and writing ("w+b")
     CreateNew,       // a new file only (DOS error 80 if it exists), writing
+    // Create or replace, writing, as a whole: the new contents take the name only when
+    // close() succeeds, and until then (and for good after a failed write, or when the File
+    // is dropped unclosed) an old file of that name stays as it was. The new file gets
+    // ordinary attributes and the current time.
+    Replace,
 };
 
 enum class SeekFrom { Start, Current, End };
@@ -59,9 +65,13 @@ public:
     bool eof() const { return eof_; }
     // True once a read or write failed (or was not allowed by the open mode).
     bool error() const { return error_; }
+    // What the last failed read or write met: ReadFault or WriteFault for a device error,
+    // DiskFull, WriteProtected, AccessDenied; None when nothing failed.
+    DosError fault() const { return fault_; }
     void clear_error() {
         error_ = false;
         eof_ = false;
+        fault_ = DosError::None;
     }
 
     // Writes out the buffer.
@@ -70,18 +80,32 @@ public:
     void set_buffer_size(std::size_t bytes);
     std::size_t buffer_size() const { return buffer_size_; }
 
-    // Flushes and closes; reports a failed write. A closed File can be closed again.
+    // Flushes and closes; reports a failed write. A closed File can be closed again. A
+    // Replace file then takes its name (or, after any failed write, is thrown away).
     Result<void> close();
+    // Closes a Replace file without giving it the name; any other file is just closed.
+    void discard();
 
 private:
     friend class Dos;
     enum class State { Idle, Reading, Writing };
 
+    // Where a Replace file goes when it is closed: written unnamed (or, where the host
+    // cannot, under `temp`) in `dir`, then linked or renamed to `name`.
+    struct Commit {
+        UniqueFd dir;
+        std::string name;
+        std::string temp; // empty: the file has no name yet
+    };
+
     File(int fd, OpenMode mode, std::shared_ptr<int> open_count);
+    File(int fd, std::unique_ptr<Commit> commit, std::shared_ptr<int> open_count);
     static File null_device(std::shared_ptr<int> open_count);
 
     bool flush_writes();
     bool fill();
+    void failed(int host_errno, DosError device_fault);
+    Result<void> commit();
 
     int fd_ = -1;
     bool null_device_ = false;
@@ -98,6 +122,8 @@ private:
     std::size_t next_ = 0;
     bool eof_ = false;
     bool error_ = false;
+    DosError fault_ = DosError::None;
+    std::unique_ptr<Commit> commit_; // Replace files only
     // Shared with the Dos that opened the file, which limits how many are open.
     std::shared_ptr<int> open_count_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,16 +21,56 @@ namespace {
 // A directory modified this recently may change again without its time changing.
 constexpr time_t kRacySeconds = 2;
 
-// One name read from a host directory, with the type readdir gave.
+// The kind of a listed host entry: a symbolic link counts as what it leads to, and only
+// when that lies inside the root.
+enum class EntryKind : unsigned char { Hidden, File, Directory };
+
+// One name read from a host directory, with the type readdir gave and what DOS sees.
 struct RawEntry {
     std::string name;
     unsigned char type = DT_UNKNOWN;
+    EntryKind kind = EntryKind::Hidden;
 };
 
-std::optional<std::vector<RawEntry>> read_raw(const fs::path& dir) {
-    DIR* handle = ::opendir(dir.c_str());
-    if (!handle)
+unsigned char dirent_type(mode_t mode) {
+    if (S_ISREG(mode))
+        return DT_REG;
+    if (S_ISDIR(mode))
+        return DT_DIR;
+    if (S_ISLNK(mode))
+        return DT_LNK;
+    return DT_UNKNOWN + 100; // a pipe, device or socket: never listed
+}
+
+EntryKind kind_of(mode_t mode) {
+    return S_ISREG(mode)   ? EntryKind::File
+           : S_ISDIR(mode) ? EntryKind::Directory
+                           : EntryKind::Hidden;
+}
+
+EntryKind entry_kind(const DriveRoot& root, const HostDir& dir, const RawEntry& raw) {
+    if (raw.type == DT_REG)
+        return EntryKind::File;
+    if (raw.type == DT_DIR)
+        return EntryKind::Directory;
+    if (raw.type != DT_LNK && raw.type != DT_UNKNOWN)
+        return EntryKind::Hidden;
+    auto place = resolve_entry(root, dir, raw.name);
+    struct stat st {};
+    if (!place || !stat_place(*place, st))
+        return EntryKind::Hidden;
+    return kind_of(st.st_mode);
+}
+
+std::optional<std::vector<RawEntry>> read_raw(const DriveRoot& root, const HostDir& dir) {
+    const int fd = ::openat(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    DIR* handle = ::fdopendir(fd);
+    if (!handle) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::vector<RawEntry> out;
     while (const dirent* entry = ::readdir(handle)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
@@ -39,46 +80,20 @@ std::optional<std::vector<RawEntry>> read_raw(const fs::path& dir) {
     ::closedir(handle);
     std::sort(out.begin(), out.end(),
               [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+    for (RawEntry& raw : out)
+        raw.kind = entry_kind(root, dir, raw);
     return out;
 }
 
-// The kind of a listed host entry: a symbolic link counts as what it leads to, and only
-// when that lies inside the root.
-enum class EntryKind { Hidden, File, Directory };
-
-EntryKind entry_kind(const fs::path& root, const fs::path& dir, const RawEntry& raw) {
-    if (raw.type == DT_REG)
-        return EntryKind::File;
-    if (raw.type == DT_DIR)
-        return EntryKind::Directory;
-    if (raw.type != DT_LNK && raw.type != DT_UNKNOWN)
-        return EntryKind::Hidden; // devices, pipes, sockets
-    const fs::path path = dir / raw.name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return EntryKind::Hidden;
-    if (S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const fs::path target = fs::canonical(path, ec);
-        if (ec || !is_inside(root, target) || ::stat(target.c_str(), &st) != 0)
-            return EntryKind::Hidden;
-    }
-    if (S_ISREG(st.st_mode))
-        return EntryKind::File;
-    if (S_ISDIR(st.st_mode))
-        return EntryKind::Directory;
-    return EntryKind::Hidden;
-}
-
-std::vector<HostEntry> make_entries(const fs::path& root, const fs::path& dir,
-                                    const std::vector<RawEntry>& raw_entries) {
+// The listing of a directory's names, and how many of them are seen through an alias.
+std::vector<HostEntry> make_entries(const std::vector<RawEntry>& raw_entries,
+                                    std::size_t& aliases) {
     // Host order (raw_entries is sorted) decides which of two colliding names keeps its own
     // and who gets which alias, so the same directory always gives the same names.
     std::vector<HostEntry> entries;
     for (const RawEntry& raw : raw_entries) {
-        const EntryKind kind = entry_kind(root, dir, raw);
-        if (kind != EntryKind::Hidden)
-            entries.push_back(HostEntry{raw.name, {}, kind == EntryKind::Directory});
+        if (raw.kind != EntryKind::Hidden)
+            entries.push_back(HostEntry{raw.name, {}, raw.kind == EntryKind::Directory});
     }
     std::unordered_set<std::string> taken;
     for (HostEntry& entry : entries) {
@@ -88,12 +103,14 @@ std::vector<HostEntry> make_entries(const fs::path& root, const fs::path& dir,
         if (taken.insert(name).second)
             entry.dos_name = std::move(name);
     }
+    aliases = 0;
     // Numbers below the next one of a stem are all taken, and stay so: starting there gives
     // the same alias as starting from 1, without trying them all again.
     std::unordered_map<std::string, unsigned> next_number;
     for (HostEntry& entry : entries) {
         if (!entry.dos_name.empty())
             continue;
+        ++aliases;
         const AliasParts parts = alias_parts(entry.host_name);
         unsigned& number = next_number[parts.stem.substr(0, 8) + parts.suffix];
         number = std::max(number, 1u);
@@ -107,15 +124,20 @@ std::vector<HostEntry> make_entries(const fs::path& root, const fs::path& dir,
     return entries;
 }
 
-bool same_names(const std::vector<std::pair<std::string, unsigned char>>& names,
-                const std::vector<RawEntry>& raw) {
+bool same_names(const std::vector<RawEntry>& names, const std::vector<RawEntry>& raw) {
     if (names.size() != raw.size())
         return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].first != raw[i].name || names[i].second != raw[i].type)
+        if (names[i].name != raw[i].name || names[i].type != raw[i].type)
             return false;
     }
     return true;
+}
+
+std::optional<FileIdentity> identity_of(int fd, struct stat& st) {
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
 bool is_racy(const struct stat& st) {
@@ -152,9 +174,9 @@ bool is_inside(const fs::path& root, const fs::path& path) {
     return true;
 }
 
-std::optional<HostStatus> host_status(const fs::path& path, std::string_view host_name) {
+std::optional<HostStatus> host_status(const HostPlace& place, std::string_view host_name) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (!stat_place(place, st))
         return std::nullopt;
     HostStatus out;
     out.is_directory = S_ISDIR(st.st_mode);
@@ -169,6 +191,82 @@ std::optional<HostStatus> host_status(const fs::path& path, std::string_view hos
         out.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
     out.stamp = dos_date_time(st.st_mtim.tv_sec);
     return out;
+}
+
+std::optional<HostStatus> entry_status(const DriveRoot& root, const HostDir& dir,
+                                       std::string_view host_name) {
+    auto place = resolve_entry(root, dir, host_name);
+    if (!place)
+        return std::nullopt;
+    return host_status(*place, host_name);
+}
+
+struct DirectoryCache::Slot {
+    DriveRoot root; // a descriptor of its own, for the links in later reports
+    FileIdentity root_id;
+    FileIdentity id;
+    HostDir dir;
+    int watch = -1; // inotify watch, or -1 when the directory is not watched
+    struct timespec changed {};
+    // Unwatched and changed so lately that a later change might leave the same time:
+    // the names are read again each time and compared.
+    bool racy = false;
+    std::vector<RawEntry> names; // every host name in the directory, sorted
+    std::vector<HostEntry> entries;
+    std::size_t aliases = 0;
+
+    // Brings one name up to date: without a new listing where the change cannot move
+    // another entry's DOS name, else a new one from the names already known.
+    void update(const std::string& name);
+};
+
+void DirectoryCache::Slot::update(const std::string& name) {
+    struct stat st {};
+    const bool present = ::fstatat(dir.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    auto it = std::lower_bound(names.begin(), names.end(), name,
+                               [](const RawEntry& e, const std::string& n) { return e.name < n; });
+    const bool found = it != names.end() && it->name == name;
+    if (!present && !found)
+        return;
+    RawEntry fresh{name, present ? dirent_type(st.st_mode) : (unsigned char)DT_UNKNOWN};
+    if (present)
+        fresh.kind = fresh.type == DT_LNK ? entry_kind(root, dir, fresh) : kind_of(st.st_mode);
+    if (present && found && it->type == fresh.type && it->kind == fresh.kind)
+        return;
+    const EntryKind old_kind = found ? it->kind : EntryKind::Hidden;
+    if (present && found)
+        *it = fresh;
+    else if (found)
+        names.erase(it);
+    else
+        names.insert(it, fresh);
+
+    const std::string dos_name = upper(name);
+    const bool short_name = is_valid_short_name(name);
+    if (!found && fresh.kind == EntryKind::Hidden)
+        return;
+    if (!found && short_name && !find_entry(entries, dos_name)) {
+        // A new DOS name that nobody holds takes no other entry's name or alias.
+        HostEntry entry{name, dos_name, fresh.kind == EntryKind::Directory};
+        auto at = std::lower_bound(
+            entries.begin(), entries.end(), dos_name,
+            [](const HostEntry& e, const std::string& n) { return e.dos_name < n; });
+        entries.insert(at, std::move(entry));
+        return;
+    }
+    if (!present && old_kind == EntryKind::Hidden)
+        return;
+    if (!present && aliases == 0) {
+        // Every entry holds its own name, so none was waiting for this one.
+        auto at = std::lower_bound(
+            entries.begin(), entries.end(), dos_name,
+            [](const HostEntry& e, const std::string& n) { return e.dos_name < n; });
+        if (at != entries.end() && at->host_name == name) {
+            entries.erase(at);
+            return;
+        }
+    }
+    entries = make_entries(names, aliases);
 }
 
 DirectoryCache::DirectoryCache(Watch watch)
@@ -198,7 +296,7 @@ void DirectoryCache::clear() {
 void DirectoryCache::take_reports() {
     if (inotify_ < 0)
         return;
-    alignas(struct inotify_event) char buffer[4096];
+    alignas(struct inotify_event) char buffer[8192];
     for (;;) {
         const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
         if (got <= 0)
@@ -206,34 +304,62 @@ void DirectoryCache::take_reports() {
         for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= got;) {
             struct inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
+            const char* name = buffer + at + sizeof event;
             at += ssize_t(sizeof event) + ssize_t(event.len);
             if (event.mask & IN_Q_OVERFLOW) {
                 clear();
                 continue;
             }
-            for (auto it = slots_.begin(); it != slots_.end();)
-                it = (*it)->watch == event.wd ? drop(it) : it + 1;
+            for (auto it = slots_.begin(); it != slots_.end();) {
+                if ((*it)->watch != event.wd) {
+                    ++it;
+                } else if (event.len > 0 && !(event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+                    (*it)->update(std::string(name, ::strnlen(name, event.len)));
+                    ++it;
+                } else {
+                    // The directory itself went or moved: its names from the root changed.
+                    it = drop(it);
+                }
+            }
         }
     }
 }
 
-const std::vector<HostEntry>* DirectoryCache::list(const fs::path& root, const fs::path& dir) {
+void DirectoryCache::changed(const HostDir& dir, std::string_view host_name) {
     take_reports();
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    auto id = identity_of(dir.fd.get(), st);
+    if (!id)
+        return;
+    for (auto& slot : slots_) {
+        if (slot->id != *id)
+            continue;
+        slot->update(std::string(host_name));
+        if (slot->watch < 0) {
+            slot->changed = st.st_mtim;
+            slot->racy = is_racy(st);
+        }
+    }
+}
+
+const std::vector<HostEntry>* DirectoryCache::list(const DriveRoot& root, const HostDir& dir) {
+    take_reports();
+    struct stat st {
+    }, root_st{};
+    auto id = identity_of(dir.fd.get(), st);
+    auto root_id = identity_of(root.fd.get(), root_st);
+    if (!id || !root_id || !S_ISDIR(st.st_mode))
         return nullptr;
-    std::optional<std::vector<RawEntry>> raw;
     for (auto it = slots_.begin(); it != slots_.end(); ++it) {
         Slot& slot = **it;
-        if (slot.dir != dir || slot.root != root)
+        if (slot.id != *id || slot.root_id != *root_id || slot.dir.names != dir.names)
             continue;
-        // The same path may lead to another directory now (a link changed, a rename).
-        bool valid = slot.device == uint64_t(st.st_dev) && slot.inode == uint64_t(st.st_ino);
-        if (valid && slot.watch < 0) {
+        bool valid = true;
+        if (slot.watch < 0) {
             valid = slot.changed.tv_sec == st.st_mtim.tv_sec &&
                     slot.changed.tv_nsec == st.st_mtim.tv_nsec;
             if (valid && slot.racy) {
-                raw = read_raw(dir);
+                auto raw = read_raw(slot.root, slot.dir);
                 valid = raw && same_names(slot.names, *raw);
                 slot.racy = is_racy(st);
             }
@@ -246,13 +372,21 @@ const std::vector<HostEntry>* DirectoryCache::list(const fs::path& root, const f
         break;
     }
     auto slot = std::make_unique<Slot>();
-    // Watch first, so that no change after the read can go unreported.
-    if (inotify_ >= 0)
-        slot->watch = ::inotify_add_watch(inotify_, dir.c_str(),
+    slot->root = DriveRoot{root.path, root.fd.duplicate(), root.access};
+    slot->root_id = *root_id;
+    slot->id = *id;
+    slot->dir = dir.copy();
+    if (!slot->root.fd || !slot->dir.fd)
+        return nullptr;
+    // Watch first, so that no change after the read can go unreported. The descriptor's
+    // name in /proc is the directory itself, wherever its path leads now.
+    if (inotify_ >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(slot->dir.fd.get());
+        slot->watch = ::inotify_add_watch(inotify_, self.c_str(),
                                           IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-    if (!raw || slot->watch >= 0)
-        raw = read_raw(dir);
+    }
+    auto raw = read_raw(slot->root, slot->dir);
     if (!raw) {
         if (slot->watch >= 0 && std::none_of(slots_.begin(), slots_.end(), [&](const auto& other) {
                 return other->watch == slot->watch;
@@ -260,16 +394,10 @@ const std::vector<HostEntry>* DirectoryCache::list(const fs::path& root, const f
             ::inotify_rm_watch(inotify_, slot->watch);
         return nullptr;
     }
-    slot->root = root;
-    slot->dir = dir;
-    slot->device = uint64_t(st.st_dev);
-    slot->inode = uint64_t(st.st_ino);
     slot->changed = st.st_mtim;
     slot->racy = is_racy(st);
-    slot->entries = make_entries(root, dir, *raw);
-    slot->names.reserve(raw->size());
-    for (RawEntry& entry : *raw)
-        slot->names.emplace_back(std::move(entry.name), entry.type);
+    slot->names = std::move(*raw);
+    slot->entries = make_entries(slot->names, slot->aliases);
     if (slots_.size() >= kSlots)
         drop(slots_.end() - 1);
     slots_.insert(slots_.begin(), std::move(slot));

@@ -3,12 +3,14 @@
 // The host side of a drive: directory listings with their DOS names, the check that keeps
 // every path inside the drive, and file status in DOS terms.
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/error.h"
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,17 +62,21 @@ struct HostStatus {
 // True when `path` (made canonical) lies at or below `root` (canonical).
 bool is_inside(const std::filesystem::path& root, const std::filesystem::path& path);
 
-// The host status of an entry, through an in-drive symbolic link. `host_name` gives the
-// hidden bit (a name that starts with a dot).
-std::optional<HostStatus> host_status(const std::filesystem::path& path,
-                                      std::string_view host_name);
+// The status of a place in DOS terms. `host_name` gives the hidden bit (a name that
+// starts with a dot): the name as listed, which for a link is the link's own.
+std::optional<HostStatus> host_status(const HostPlace& place, std::string_view host_name);
+// The same for an entry of a listed directory, through an in-drive link.
+std::optional<HostStatus> entry_status(const DriveRoot& root, const HostDir& dir,
+                                       std::string_view host_name);
 
-// Listings of host directories. A listing is kept until the host reports a change in its
-// directory (inotify). Where the host cannot watch, it is kept while the directory's
-// modification time stays the same and lies a few seconds back (the host's clock for it is
-// coarse), and otherwise checked against a fresh read of the names each time. Entries are
-// sorted by DOS name. Only regular files and directories are listed; a symbolic link is
-// listed only when it leads to one inside the drive's root.
+// Listings of host directories, by the directory's identity (not its path). A listing is
+// brought up to date name by name as the host reports changes in its directory (inotify),
+// and by DOS itself for its own changes, so a change costs one name, not a new listing.
+// Where the host cannot watch, a listing is kept while the directory's modification time
+// stays the same and lies a few seconds back (the host's clock for it is coarse), and
+// otherwise checked against a fresh read of the names each time. Entries are sorted by DOS
+// name. Only regular files and directories are listed; a symbolic link is listed only when
+// it leads to one inside the drive's root.
 class DirectoryCache {
 public:
     enum class Watch { Host, None };
@@ -80,31 +86,19 @@ public:
     DirectoryCache(const DirectoryCache&) = delete;
     DirectoryCache& operator=(const DirectoryCache&) = delete;
 
-    // The entries of `dir` (a host directory inside `root`), or null when it cannot be
-    // read. The pointer holds until the next call.
-    const std::vector<HostEntry>* list(const std::filesystem::path& root,
-                                       const std::filesystem::path& dir);
-    // Forgets every listing (after DOS itself changed a directory).
+    // The entries of `dir` (a directory inside `root`), or null when it cannot be read.
+    // The pointer holds until the next call.
+    const std::vector<HostEntry>* list(const DriveRoot& root, const HostDir& dir);
+    // DOS itself made, removed or renamed `host_name` in `dir`.
+    void changed(const HostDir& dir, std::string_view host_name);
+    // Forgets every listing.
     void clear();
 
 private:
-    struct Slot {
-        std::filesystem::path root;
-        std::filesystem::path dir;
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        int watch = -1; // inotify watch, or -1 when the directory is not watched
-        struct timespec changed {};
-        // Unwatched and changed so lately that a later change might leave the same time:
-        // the names are read again each time and compared.
-        bool racy = false;
-        // Every host name in the directory with its type, sorted.
-        std::vector<std::pair<std::string, unsigned char>> names;
-        std::vector<HostEntry> entries;
-    };
+    struct Slot;
     using Slots = std::vector<std::unique_ptr<Slot>>;
 
-    // Reads the host's change reports and drops the listings they concern.
+    // Reads the host's change reports and applies them.
     void take_reports();
     Slots::iterator drop(Slots::iterator slot);
 

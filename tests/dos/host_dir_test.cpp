@@ -8,8 +8,15 @@ namespace {
 class DosDirectoryCache : public TempTree,
                           public ::testing::WithParamInterface<DirectoryCache::Watch> {
 protected:
+    // The listing of a host directory given by its names below c/, opened as DOS opens it.
     std::string names(DirectoryCache& cache, const fs::path& dir) {
-        const auto* entries = cache.list(host("c"), dir);
+        const DriveRoot root = DriveRoot::open(host("c"), HostAccess::Beneath);
+        auto opened = root_dir(root);
+        for (const auto& part : dir.lexically_relative(host("c"))) {
+            if (opened && part != ".")
+                opened = open_subdir(root, *opened, part.string());
+        }
+        const auto* entries = opened ? cache.list(root, *opened) : nullptr;
         if (!entries)
             return "unreadable";
         std::string out;

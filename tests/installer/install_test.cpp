@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace installer::testing {
 namespace {
@@ -371,6 +374,68 @@ TEST(InstallScript, NoMemoryForTheCopyBuffersIsFatal) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.stdout_text, "Out of memory.\n");
     EXPECT_EQ(tree(c.path()), std::vector<std::string>{"P/"});
+}
+
+// A copy that cannot be made whole leaves what was there and says why; a copy that can
+// replaces the old file and leaves nothing else behind.
+TEST(InstallCopy, FailuresLeaveTheOldFileAndSayWhy) {
+    struct CopyCase {
+        std::string name;
+        std::string script;           // PAUSE is added, so the window is seen at a key wait
+        std::string big;              // A:BIG.BIN, when not empty
+        std::optional<rlim_t> limit;  // the host's largest file, for a disk that fills up
+        std::string expected_line;    // the window's last line before the PAUSE prompt
+        std::string out_file;         // C:\OUT's file, "old" before the run
+        std::string expected_content; // its contents afterwards
+    };
+    const std::string big(200000, 'b');
+    const std::vector<CopyCase> copy_cases = {
+        {"replaced when whole", "DIRECTORY OUT C:\\OUT\nFILE OUT BIG.BIN\n", big, std::nullopt,
+         "Copying BIG.BIN to C:\\OUT", "BIG.BIN", big},
+        {"disk fills up", "DIRECTORY OUT C:\\OUT\nFILE OUT BIG.BIN\n", big, 65536,
+         "Error creating file C:\\OUT\\BIG.BIN: disk full.", "BIG.BIN", "old"},
+        // /proc/self/mem of the test itself fails every read at offset 0 with EIO.
+        {"source cannot be read",
+         "DIRECTORY P D:\\\nDIRECTORY OUT C:\\OUT\nCHDIR P\nFILE OUT MEM\n", "", std::nullopt,
+         "Error reading file MEM: read fault.", "MEM", "old"},
+        {"onto itself", "DIRECTORY R A:\\\nFILE R BIG.BIN\n", "small", std::nullopt,
+         "Not copied: A:\\BIG.BIN is the file itself.", "", ""},
+    };
+    for (const CopyCase& c : copy_cases) {
+        SCOPED_TRACE(c.name + "\n" + c.script);
+        TempDir a, cdrive;
+        write_file(a.path() / "install.001", c.script + "PAUSE\n");
+        if (!c.big.empty())
+            write_file(a.path() / "BIG.BIN", c.big);
+        if (!c.out_file.empty())
+            write_file(cdrive.path() / "OUT" / c.out_file, "old");
+        Machine setup;
+        setup.a_disks = {a.path()};
+        setup.c_drive = cdrive.path();
+        setup.d_drive = {"/proc/self"};
+        setup.answers = {enter()};
+        struct rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        if (c.limit) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = before;
+            small.rlim_cur = *c.limit;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        Outcome o = run_installer(setup);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, SIG_DFL);
+        EXPECT_EQ(o.status, 0) << o.stdout_text;
+        auto window = last_window(o);
+        ASSERT_GE(window.size(), 2u) << lines(window);
+        EXPECT_EQ(window[window.size() - 2], c.expected_line) << lines(window);
+        if (!c.out_file.empty()) {
+            EXPECT_EQ(read_file(cdrive.path() / "OUT" / c.out_file), c.expected_content);
+            EXPECT_EQ(tree(cdrive.path()), (std::vector<std::string>{"OUT/", "OUT/" + c.out_file}));
+        } else {
+            EXPECT_EQ(read_file(a.path() / "BIG.BIN"), c.big);
+        }
+    }
 }
 
 // The worked example: two disks, drive C the target, a picture in a subdirectory.
