@@ -101,6 +101,8 @@ public:
     void set_title(WindowId id, std::string_view text, TitleAlign align, uint8_t attr);
     void set_title(std::string_view text, TitleAlign align, uint8_t attr);
     void remove_title(WindowId id) { set_title(id, {}, TitleAlign::Centre, 0); }
+    // Redraws the window's frame in `style`; its title and border texts stay.
+    void set_border(WindowId id, BorderStyle style);
     // Text on the top or bottom border, `column` cells right of the window's left edge,
     // cut before the corner. It stays when the title changes.
     void border_text(WindowId id, BorderEdge edge, int column, std::string_view text, uint8_t attr);

@@ -242,6 +242,14 @@ void Kit::set_title(std::string_view text, TitleAlign align, uint8_t attr) {
         set_title(*id, text, align, attr);
 }
 
+void Kit::set_border(WindowId id, BorderStyle style) {
+    Window* w = find(id);
+    if (!w)
+        return;
+    w->place.border = style;
+    draw_frame(*w);
+}
+
 void Kit::border_text(WindowId id, BorderEdge edge, int column, std::string_view text,
                       uint8_t attr) {
     Window* w = find(id);

@@ -3,10 +3,16 @@
 #include "pc/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 
 namespace pc {
+
+void VideoMemoryPort::cpu_write_block(uint32_t linear, std::span<const uint8_t> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i)
+        cpu_write(linear + uint32_t(i), bytes[i]);
+}
 
 Memory::Memory(const Clock& clock) : clock_(clock), ram_(kConventionalEnd, 0) {}
 
@@ -58,6 +64,10 @@ void Memory::copy_in(uint32_t linear, std::span<const uint8_t> bytes) {
         std::memcpy(&ram_[linear], bytes.data(), bytes.size());
         return;
     }
+    if (video_ && linear >= kVideoWindowStart && linear + bytes.size() <= kVideoWindowEnd) {
+        video_->cpu_write_block(linear, bytes);
+        return;
+    }
     for (size_t i = 0; i < bytes.size(); ++i)
         write8(linear + uint32_t(i), bytes[i]);
 }
@@ -75,6 +85,15 @@ void Memory::copy_out(uint32_t linear, std::span<uint8_t> bytes) {
 void Memory::fill(uint32_t linear, uint8_t value, uint32_t count) {
     if (linear + count <= kConventionalEnd) {
         std::memset(&ram_[linear], value, count);
+        return;
+    }
+    if (video_ && linear >= kVideoWindowStart && linear + uint64_t(count) <= kVideoWindowEnd) {
+        std::array<uint8_t, 4096> chunk;
+        chunk.fill(value);
+        for (uint32_t done = 0; done < count; done += uint32_t(chunk.size())) {
+            uint32_t n = std::min<uint32_t>(count - done, uint32_t(chunk.size()));
+            video_->cpu_write_block(linear + done, {chunk.data(), n});
+        }
         return;
     }
     for (uint32_t i = 0; i < count; ++i)

@@ -18,6 +18,9 @@ public:
     // Pre: kVideoWindowStart <= linear < kVideoWindowEnd.
     virtual uint8_t cpu_read(uint32_t linear) = 0;
     virtual void cpu_write(uint32_t linear, uint8_t value) = 0;
+    // Writes `bytes` from `linear` on, as that many cpu_write calls in turn would; a card
+    // may take a faster road to the same planes. Pre: the range lies in the window.
+    virtual void cpu_write_block(uint32_t linear, std::span<const uint8_t> bytes);
 };
 
 // The real-mode address space. Conventional memory and the BIOS data area are plain

@@ -4,6 +4,7 @@
 #include "pc/vga/vga.h"
 
 #include <array>
+#include <cstring>
 
 namespace pc {
 
@@ -120,6 +121,36 @@ void Vga::cpu_write(uint32_t linear, uint8_t value) {
             continue;
         cell = byte;
         if (shows(address, p))
+            ++generation_;
+    }
+}
+
+void Vga::cpu_write_block(uint32_t linear, std::span<const uint8_t> bytes) {
+    uint32_t first = 0, last = 0;
+    const auto& g = regs_.gfx;
+    const auto& s = regs_.seq;
+    unsigned planes = s.map_mask & 0x0F;
+    // Plain sequential writes of whole bytes (what a block move or a fill does in the
+    // 16-colour modes) put the bytes into each enabled plane unchanged.
+    bool plain = !bytes.empty() && window_offset(linear, first) &&
+                 window_offset(linear + uint32_t(bytes.size()) - 1, last) &&
+                 (first & ~(kPlaneSize - 1)) == (last & ~(kPlaneSize - 1)) &&
+                 !s.memory_mode.chain4 && s.memory_mode.sequential && g.mode.write_mode == 0 &&
+                 g.rotate.count == 0 && g.rotate.function == 0 &&
+                 (g.enable_set_reset & planes) == 0 && g.bit_mask == 0xFF;
+    if (!plain) {
+        VideoMemoryPort::cpu_write_block(linear, bytes);
+        return;
+    }
+    uint32_t address = first & (kPlaneSize - 1);
+    for (int p = 0; p < 4; ++p) {
+        if (!(planes & (1u << p)))
+            continue;
+        uint8_t* cells = &planes_[p][address];
+        if (std::memcmp(cells, bytes.data(), bytes.size()) == 0)
+            continue;
+        std::memcpy(cells, bytes.data(), bytes.size());
+        if (shows_range(address, uint32_t(bytes.size()), p))
             ++generation_;
     }
 }

@@ -85,4 +85,14 @@ bool Vga::shows(uint32_t plane_address, int plane) const {
     return ((plane_address - shown_begin_) & (kPlaneSize - 1)) < shown_length_;
 }
 
+bool Vga::shows_range(uint32_t plane_address, uint32_t length, int plane) const {
+    if (length == 0)
+        return false;
+    if (text_mode() && plane >= 2)
+        return true;
+    // Two ranges on the 64 KB ring meet when either starts inside the other.
+    return ((plane_address - shown_begin_) & (kPlaneSize - 1)) < shown_length_ ||
+           ((shown_begin_ - plane_address) & (kPlaneSize - 1)) < length;
+}
+
 } // namespace pc

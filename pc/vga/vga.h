@@ -31,6 +31,7 @@ public:
 
     uint8_t cpu_read(uint32_t linear) override;
     void cpu_write(uint32_t linear, uint8_t value) override;
+    void cpu_write_block(uint32_t linear, std::span<const uint8_t> bytes) override;
 
     std::span<uint8_t, kPlaneSize> plane(int index) { return planes_[index]; }
     std::span<const uint8_t, kPlaneSize> plane(int index) const { return planes_[index]; }
@@ -84,6 +85,7 @@ private:
     // Something that shows has changed: count it and note the displayed range.
     void display_changed();
     bool shows(uint32_t plane_address, int plane) const;
+    bool shows_range(uint32_t plane_address, uint32_t length, int plane) const;
 
     VgaPersonality personality_;
     Clock& clock_;

@@ -180,6 +180,22 @@ TEST_F(WindowTest, RemovingOrChangingTheTitleRedrawsThePlainBorderButKeepsBorder
     EXPECT_EQ(attr(10, 7), 0x3E);
 }
 
+TEST_F(WindowTest, ANewBorderStyleRedrawsTheFrameAndKeepsTitleAndInterior) {
+    auto id = kit_->open_window({10, 40, 20, 75, BorderStyle::Double, 0x31, 0x31});
+    kit_->set_title(*id, " T ", TitleAlign::Left, 0x3F);
+    kit_->print_at(*id, 2, 1, "inside");
+    kit_->set_border(*id, BorderStyle::Single);
+    EXPECT_EQ(text(10, 40, 4), "\xDA T ");
+    EXPECT_EQ(ch(10, 75), 0xBF);
+    EXPECT_EQ(ch(15, 40), 0xB3);
+    EXPECT_EQ(ch(20, 75), 0xD9);
+    EXPECT_EQ(text(13, 42, 6), "inside");
+    kit_->set_border(*id, BorderStyle::Double);
+    EXPECT_EQ(text(10, 40, 4), "\xC9 T ");
+    EXPECT_EQ(ch(20, 40), 0xC8);
+    EXPECT_EQ(attr(20, 40), 0x31);
+}
+
 TEST_F(WindowTest, TitleWiderThanTheWindowIsCutInsideTheCorners) {
     auto id = kit_->open_window({2, 2, 6, 9, BorderStyle::Double, 0x1F, 0x17});
     kit_->set_title(*id, "0123456789", TitleAlign::Centre, 0x1E);
