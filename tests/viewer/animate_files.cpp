@@ -1,7 +1,7 @@
 #include "animate_files.h"
 
+#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
-#include "viewer/image/memory_stream.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -51,7 +51,7 @@ void write_frame_picture(const FramePicture& picture, const std::filesystem::pat
             for (int c = 0; c < 3; ++c)
                 map.colours[size_t(i * 3 + c)] = picture.colour(i)[size_t(c)];
     }
-    img::MemoryOutputStream out;
+    io::MemoryOutputStream out;
     img::WriterState state;
     if (img::iff_write_header(out, state, d, map) != 0)
         throw std::runtime_error("cannot write the header");

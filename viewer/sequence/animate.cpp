@@ -4,8 +4,8 @@
 
 #include "kit/kit.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_stream.h"
 #include "pc/pc.h"
-#include "viewer/files/dos_stream.h"
 
 #include <algorithm>
 #include <charconv>
@@ -80,7 +80,7 @@ std::string_view file_name(std::string_view path) {
 // Opens a picture and reads its header; nothing when either fails.
 struct OpenPicture {
     std::optional<pc::dos::File> file;
-    std::optional<DosInputStream> stream;
+    std::optional<pc::dos::DosInputStream> stream;
 };
 
 enum class HeaderResult { Read, NotOpened, NotIff };
@@ -109,8 +109,8 @@ std::string frame_path(const SequenceValues& v, std::string_view image_path,
 
 // Decodes the open picture's plane rows into `buffer`, four plane images of `plane` bytes;
 // the mask row is read and dropped, planes the picture lacks are blank.
-void decode_frame(image::InputStream& in, const image::ImageDescriptor& d,
-                  std::span<uint8_t> buffer, uint32_t plane, image::RowBuffer& row) {
+void decode_frame(io::InputStream& in, const image::ImageDescriptor& d, std::span<uint8_t> buffer,
+                  uint32_t plane, image::RowBuffer& row) {
     const uint32_t row_bytes = image::plane_row_bytes(d);
     for (uint32_t p = d.planes; p < kMaxPlanes; ++p)
         std::fill_n(buffer.begin() + p * plane, plane, uint8_t(0));
