@@ -146,11 +146,10 @@ TEST(XmsVideo, MovesToTheVideoWindowGoThroughTheCardsWriteLogic) {
             uint32_t target = 0xA0000 + c.offset;
             if (through_xms) {
                 pc::Xms& xms = *machine->xms();
-                pc::XmsError e;
-                uint16_t h = *xms.allocate(1, e);
+                uint16_t h = *xms.allocate(1);
                 machine->memory().copy_in(0x30000, pattern);
-                EXPECT_EQ(xms.move({256, 0, 0x30000000, h, 0}), pc::XmsError::None);
-                EXPECT_EQ(xms.move({256, h, 0, 0, 0xA0000000u | c.offset}), pc::XmsError::None);
+                EXPECT_TRUE(xms.move({256, 0, 0x30000000, h, 0}));
+                EXPECT_TRUE(xms.move({256, h, 0, 0, 0xA0000000u | c.offset}));
             } else {
                 for (size_t i = 0; i < pattern.size(); ++i)
                     machine->memory().write8(target + uint32_t(i), pattern[i]);

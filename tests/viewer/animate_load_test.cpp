@@ -415,9 +415,8 @@ TEST_F(Loader, EveryFailureShowsItsMessageAndFreesEverything) {
          2, "Not enough memory for the frame table."},
         {"XMS allocation refused",
          [&](Loader& t) {
-             pc::XmsError e;
              for (int i = 0; i < pc::Xms::kHandles; ++i)
-                 t.handles_.push_back(*t.pc_->xms()->allocate(0, e));
+                 t.handles_.push_back(*t.pc_->xms()->allocate(0));
              return t.add(2);
          },
          2, "Could not allocate XMS memory for the sequence."},

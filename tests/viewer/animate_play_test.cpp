@@ -157,8 +157,7 @@ protected:
         console_.shown_bytes = width == 320 ? 8000 : 28000;
         frames_ = uint16_t(frames);
         uint32_t kb = (values_.frame_size * frames + 1023) / 1024;
-        pc::XmsError e;
-        handle_ = *pc_->xms()->allocate(uint16_t(kb), e);
+        handle_ = *pc_->xms()->allocate(uint16_t(kb));
         table_ = viewer::FrameTable(pc_->heap().allocate(uint32_t(frames) * 4));
         const uint32_t plane = viewer::plane_size(width, height);
         std::vector<uint8_t> bytes(values_.frame_size);
