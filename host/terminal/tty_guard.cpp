@@ -27,9 +27,24 @@ struct TtyState {
 };
 TtyState g_tty;
 
-constexpr std::array<int, 9> kFatalSignals{SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                           SIGABRT, SIGBUS,  SIGFPE, SIGILL};
-std::array<struct sigaction, kFatalSignals.size()> g_previous_fatal;
+// Every signal whose default action ends the process (the real-time ones too, below); a
+// signal the process was started with ignored (nohup's SIGHUP) stays ignored.
+constexpr std::array<int, 22> kFatalSignals{
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+constexpr int kMaxSignal = 65;
+// What each handled signal did before, by number (sa_handler SIG_DFL where not handled).
+std::array<struct sigaction, kMaxSignal> g_previous_fatal;
+std::array<bool, kMaxSignal> g_handled{};
+
+template <class F>
+void for_each_fatal_signal(F f) {
+    for (int sig : kFatalSignals)
+        f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kMaxSignal; ++sig)
+        f(sig);
+}
 struct sigaction g_previous_tstp, g_previous_cont, g_previous_winch;
 
 void raw_write(int fd, const char* data, size_t size) {
@@ -135,8 +150,13 @@ std::unique_ptr<TtyGuard> TtyGuard::open(std::string& error) {
     g_tty.resized = 0;
     g_tty.resumed = 0;
 
-    for (size_t i = 0; i < kFatalSignals.size(); ++i)
-        install(kFatalSignals[i], on_fatal, &g_previous_fatal[i]);
+    for_each_fatal_signal([](int sig) {
+        struct sigaction before {};
+        ::sigaction(sig, nullptr, &before);
+        g_handled[size_t(sig)] = before.sa_handler != SIG_IGN;
+        if (g_handled[size_t(sig)])
+            install(sig, on_fatal, &g_previous_fatal[size_t(sig)]);
+    });
     install(SIGTSTP, on_stop, &g_previous_tstp);
     install(SIGCONT, on_continue, &g_previous_cont);
     install(SIGWINCH, on_winch, &g_previous_winch);
@@ -150,8 +170,11 @@ std::unique_ptr<TtyGuard> TtyGuard::open(std::string& error) {
 
 TtyGuard::~TtyGuard() {
     leave_terminal();
-    for (size_t i = 0; i < kFatalSignals.size(); ++i)
-        ::sigaction(kFatalSignals[i], &g_previous_fatal[i], nullptr);
+    for_each_fatal_signal([](int sig) {
+        if (g_handled[size_t(sig)])
+            ::sigaction(sig, &g_previous_fatal[size_t(sig)], nullptr);
+        g_handled[size_t(sig)] = false;
+    });
     ::sigaction(SIGTSTP, &g_previous_tstp, nullptr);
     ::sigaction(SIGCONT, &g_previous_cont, nullptr);
     ::sigaction(SIGWINCH, &g_previous_winch, nullptr);

@@ -19,7 +19,8 @@ inline constexpr std::string_view kLeaveSequence =
 
 // Holds /dev/tty in raw mode (no echo, no signals from keys: Ctrl+C and Ctrl+Z are keys,
 // as in DOS) and gives the terminal back exactly as it was: when destroyed, at exit, and
-// on the signals that end the process or crash it (which are then raised again). Ctrl+Z
+// on every signal whose default action ends the process or crashes it (which is then
+// raised again), real-time signals included; one that was ignored at start stays so. Ctrl+Z
 // sent by `kill -TSTP` suspends with the terminal given back; `fg` takes it again.
 // One guard per process: the signal handlers can only reach process-wide state.
 class TtyGuard {

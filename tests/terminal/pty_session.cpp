@@ -59,6 +59,13 @@ PtySession::PtySession(const std::vector<std::string>& argv, int rows, int colum
     ws.ws_col = uint16_t(columns);
     pid_ = ::forkpty(&master_, nullptr, &initial_, &ws);
     if (pid_ == 0) {
+        // The program starts with every signal at its default, whatever the test runner
+        // ignores: an ignored signal would stay ignored in it.
+        for (int sig = 1; sig < NSIG; ++sig)
+            ::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execve(argv_ptrs[0], argv_ptrs.data(), env_ptrs.data());
         ::_exit(127);
     }

@@ -84,8 +84,11 @@ TEST(TerminalPty, ProbeUnderLibvtermChoosesBlocksInTrueColour) {
 }
 
 TEST(TerminalPty, EndingSignalsGiveTheTerminalBack) {
-    // The last three are crash signals, here sent from outside.
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGBUS, SIGFPE, SIGILL}) {
+    // Every signal whose default action ends the process; crash signals here sent from
+    // outside.
+    for (int sig : {SIGTERM, SIGHUP,  SIGQUIT,   SIGINT,  SIGBUS,   SIGFPE,       SIGILL,  SIGUSR1,
+                    SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,  SIGVTALRM,    SIGPROF, SIGSYS,
+                    SIGTRAP, SIGPWR,  SIGSTKFLT, SIGIO,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
         std::string log = log_path("signal");
         PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
         ASSERT_TRUE(pty.wait_until(shows_title)) << "signal " << sig;
