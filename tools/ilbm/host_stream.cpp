@@ -1,5 +1,9 @@
 #include "tools/ilbm/host_stream.h"
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 namespace tools::ilbm {
 
 HostFile::HostFile(const std::string& name, const char* mode, std::FILE* standard) {
@@ -25,6 +29,29 @@ bool take_operands(const std::vector<std::string>& names, std::string& input, st
     input = names.size() > 0 ? names[0] : "-";
     output = names.size() > 1 ? names[1] : "-";
     return true;
+}
+
+bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    struct stat status {};
+    std::size_t expected = 0;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        expected = static_cast<std::size_t>(status.st_size);
+    }
+    // One read of the whole regular file; then growth in doubling steps for whatever else
+    // comes (a pipe, or a file that grew).
+    std::size_t used = 0;
+    bytes.resize(std::max<std::size_t>(expected + 1, 65536));
+    for (;;) {
+        const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
+        used += got;
+        if (used < bytes.size()) {
+            break;
+        }
+        bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(used);
+    return std::ferror(file) == 0;
 }
 
 std::size_t FileInputStream::refill(std::uint8_t* buffer, std::size_t capacity) {

@@ -39,6 +39,10 @@ private:
 // are more than two.
 bool take_operands(const std::vector<std::string>& names, std::string& input, std::string& output);
 
+// Every byte of `file` from where it stands, grown as the bytes arrive (a pipe has no size).
+// False when reading failed.
+bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes);
+
 // Reads a FILE* that the caller opened and closes.
 class FileInputStream final : public io::InputStream {
 public:

@@ -1,10 +1,11 @@
 #pragma once
 
-// Whole pictures as chunky 8-bit indices with a palette, and their conversion from and to
-// ILBM plane rows. Shared by the converters, their tests and the benchmarks.
+// Whole pictures as chunky 8-bit indices with a palette or as RGB(A), and their conversion from
+// and to ILBM plane rows. Shared by the converters, their tests and the benchmarks.
 
-#include "viewer/image/ilbm.h"
+#include "io/stream.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,35 +26,35 @@ struct IndexedPicture {
     std::uint8_t y_aspect = 1;
 };
 
-// Reads an ILBM of 1 to 8 planes picture row by picture row, as chunky indices.
-class PictureReader {
-public:
-    // Reads the header; false with a message for the user when the file is not a picture of
-    // 1 to 8 planes.
-    bool start(io::InputStream& in, std::string& error);
-    // The next picture row as width() indices (valid until the next call), or nullptr with a
-    // message when the data is damaged or ends early.
-    const std::uint8_t* next_row(std::string& error);
+enum class PixelFormat { indexed, rgb, rgba };
 
-    std::uint32_t width() const { return descriptor_.width; }
-    std::uint32_t height() const { return descriptor_.height; }
-    const viewer::image::ImageDescriptor& descriptor() const { return descriptor_; }
-    // 2^planes entries: the colour map, black for entries it lacks, or a grey ramp when the
-    // file has none.
-    const std::vector<Rgb>& palette() const { return palette_; }
-
-private:
-    io::InputStream* in_ = nullptr;
-    viewer::image::ImageDescriptor descriptor_;
-    std::vector<viewer::image::RowBuffer> rows_;
-    std::vector<std::uint8_t> indices_;
-    std::vector<Rgb> palette_;
-    std::uint32_t next_y_ = 0;
+// A text chunk (NAME, AUTH, ANNO, "(c) " or TEXT) with its trailing NULs dropped.
+struct TextChunk {
+    std::array<char, 4> id{};
+    std::string text;
+    friend bool operator==(const TextChunk&, const TextChunk&) = default;
 };
 
-// Reads a whole ILBM of 1 to 8 planes with PictureReader. The palette has 2^planes entries: the
-// colour map, black for entries it lacks, or a grey ramp when the file has none. The mask plane is
-// read and dropped. On failure returns false with a message for the user.
+// Any picture the converters exchange: indices with a palette, or RGB or RGBA bytes.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PixelFormat format = PixelFormat::indexed;
+    std::vector<std::uint8_t> pixels; // width * height * (1, 3 or 4) bytes, row after row
+    std::vector<Rgb> palette;         // indexed: at most 256 entries
+    std::vector<std::uint8_t> alpha;  // indexed: the opacity of each palette entry, or empty
+    std::vector<TextChunk> texts;
+    std::uint8_t x_aspect = 1;
+    std::uint8_t y_aspect = 1;
+};
+
+constexpr unsigned channels_of(PixelFormat f) {
+    return f == PixelFormat::indexed ? 1u : f == PixelFormat::rgb ? 3u : 4u;
+}
+
+// Reads a whole ILBM or PBM whose pixels are colour-map indices of at most 8 planes (the mask
+// plane, if any, is read and dropped). The palette has 2^planes entries. On failure returns
+// false with a message for the user.
 bool decode_picture(io::InputStream& in, IndexedPicture& picture, std::string& error);
 
 // The fewest planes (at least 1) that hold `colours` palette entries.
@@ -62,7 +63,8 @@ unsigned planes_for(std::size_t colours);
 // Writes the picture as an ILBM with ByteRun1 rows and the fewest planes for its palette. The
 // colour map always has 2^planes entries (the palette, then black), a multiple of three bytes
 // that every reader takes. Returns false when the picture cannot be stored as ILBM.
-bool encode_picture(io::OutputStream& out, const IndexedPicture& picture, std::string& error);
+bool encode_picture(io::OutputStream& out, const IndexedPicture& picture,
+                    std::string& error);
 
 // Plane rows <-> chunky indices for one picture row. `row_bytes` is the plane row length;
 // `indices` has room for row_bytes * 8 entries (the padding pixels included).

@@ -1,19 +1,41 @@
 #pragma once
 
-// Indexed PNG files through libpng.
+// PNG files through libpng: any PNG in (palette pictures stay indexed, others become 8-bit RGB
+// or RGBA), indexed, RGB or RGBA out, with the picture's texts and pixel aspect.
 
 #include "tools/ilbm/picture.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace tools::ilbm {
 
-// Reads an indexed (palette) PNG. Other colour types are refused with a message that says how
-// to make an indexed one.
+// An ILBM is at most this many pixels each way; a PNG that claims more is refused at once.
+inline constexpr std::uint32_t max_picture_side = 0xFFFF;
+
+// Reads a PNG held in memory. The header is checked before any pixel memory is taken, and rows
+// are taken as they arrive, so a file claiming more than it holds costs little. False, with a
+// message for the user, on any damage.
+bool read_png(std::span<const std::uint8_t> file, Picture& picture, std::string& error);
+// Reads the whole of `file` and then as above.
+bool read_png(std::FILE* file, Picture& picture, std::string& error);
+// An indexed PNG only; others are refused.
 bool read_png(std::FILE* file, IndexedPicture& picture, std::string& error);
 
-// Writes an indexed PNG at the smallest bit depth (1, 2, 4 or 8) that holds the palette.
+// Produces the next row of a picture being written: width * channels bytes into `row`.
+using RowSource = std::function<bool(std::uint8_t* row, std::string& error)>;
+
+// Writes a PNG into `out` whose size, format, palette, opacities, texts and aspect are those of
+// `layout` (its pixels are not used) and whose rows come from `rows`, top to bottom. Indexed
+// pictures take the smallest bit depth that holds the palette.
+bool encode_png(const Picture& layout, const RowSource& rows, std::vector<std::uint8_t>& out,
+                std::string& error);
+// Writes a whole picture to a file.
+bool write_png(std::FILE* file, const Picture& picture, std::string& error);
 bool write_png(std::FILE* file, const IndexedPicture& picture, std::string& error);
 
 } // namespace tools::ilbm
