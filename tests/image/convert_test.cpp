@@ -2,11 +2,11 @@
 // display shows, odd containers read like plain ones, damaged headers are refused with a
 // message, and what the writer makes decodes back to what it was given.
 
+#include "io/memory_stream.h"
 #include "tests/image/iff_bytes.h"
 #include "tools/ilbm/ham.h"
 #include "tools/ilbm/ilbm_decode.h"
 #include "tools/ilbm/ilbm_encode.h"
-#include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
 
 #include <gtest/gtest.h>
@@ -153,14 +153,12 @@ std::vector<FormCase> form_cases() {
         const std::vector<ti::Rgb> c16 = ramp(16);
         const std::vector<std::uint32_t> v = {0x05, 0x1F, 0x23, 0x3A, 0x10, 0x21};
         const ti::Rgb c = c16[5];
-        const std::vector<Rgba> want = {opaque(c),
-                                        {c.r, c.g, 255, 255},
-                                        {51, c.g, 255, 255},
-                                        {51, 170, 255, 255},
-                                        {51, 170, 0, 255},
-                                        {17, 170, 0, 255}};
-        cases.push_back({"HAM6", form("ILBM", {bmhd({6, 1, 6, 0, 0}), camg(ti::camg_ham), cmap(c16),
-                                               chunk("BODY", plane_rows(v, 6, 1, 6))}),
+        const std::vector<Rgba> want = {opaque(c),           {c.r, c.g, 255, 255},
+                                        {51, c.g, 255, 255}, {51, 170, 255, 255},
+                                        {51, 170, 0, 255},   {17, 170, 0, 255}};
+        cases.push_back({"HAM6",
+                         form("ILBM", {bmhd({6, 1, 6, 0, 0}), camg(ti::camg_ham), cmap(c16),
+                                       chunk("BODY", plane_rows(v, 6, 1, 6))}),
                          want, ti::PixelFormat::rgb});
     }
     {
@@ -169,41 +167,44 @@ std::vector<FormCase> form_cases() {
         c[0] = {1, 2, 3};
         const std::vector<std::uint32_t> v = {0x80 | 10, 0xC0 | 63, 0x40 | 1, 0x07, 0x80 | 0};
         const ti::Rgb seven = c[7];
-        const std::vector<Rgba> want = {{41, 2, 3, 255},
-                                        {41, 254, 3, 255},
-                                        {41, 254, 7, 255},
-                                        opaque(seven),
-                                        {static_cast<std::uint8_t>(seven.r & 3), seven.g, seven.b,
-                                         255}};
-        cases.push_back({"HAM8", form("ILBM", {bmhd({5, 1, 8, 0, 0}), camg(ti::camg_ham), cmap(c),
-                                               chunk("BODY", plane_rows(v, 5, 1, 8))}),
+        const std::vector<Rgba> want = {
+            {41, 2, 3, 255},
+            {41, 254, 3, 255},
+            {41, 254, 7, 255},
+            opaque(seven),
+            {static_cast<std::uint8_t>(seven.r & 3), seven.g, seven.b, 255}};
+        cases.push_back({"HAM8",
+                         form("ILBM", {bmhd({5, 1, 8, 0, 0}), camg(ti::camg_ham), cmap(c),
+                                       chunk("BODY", plane_rows(v, 5, 1, 8))}),
                          want, ti::PixelFormat::rgb});
     }
     {
         // 24 planes: red in planes 0-7, green 8-15, blue 16-23; 32 adds alpha in 24-31.
-        const std::vector<std::uint32_t> v = {0x000000, 0x123456, 0xFF00FF, 0x80FFFFFF,
-                                              0x00ABCDEF};
+        const std::vector<std::uint32_t> v = {0x000000, 0x123456, 0xFF00FF, 0x80FFFFFF, 0x00ABCDEF};
         std::vector<Rgba> want24, want32;
         for (std::uint32_t p : v) {
             const auto r = static_cast<std::uint8_t>(p), g = static_cast<std::uint8_t>(p >> 8),
-                       b = static_cast<std::uint8_t>(p >> 16), a = static_cast<std::uint8_t>(p >> 24);
+                       b = static_cast<std::uint8_t>(p >> 16),
+                       a = static_cast<std::uint8_t>(p >> 24);
             want24.push_back({r, g, b, 255});
             want32.push_back({r, g, b, a});
         }
-        cases.push_back({"24-bit deep", form("ILBM", {bmhd({5, 1, 24, 0, 0}),
-                                                      chunk("BODY", plane_rows(v, 5, 1, 24))}),
-                         want24, ti::PixelFormat::rgb});
-        cases.push_back({"32-bit deep", form("ILBM", {bmhd({5, 1, 32, 0, 0}),
-                                                      chunk("BODY", plane_rows(v, 5, 1, 32))}),
-                         want32, ti::PixelFormat::rgba});
+        cases.push_back(
+            {"24-bit deep",
+             form("ILBM", {bmhd({5, 1, 24, 0, 0}), chunk("BODY", plane_rows(v, 5, 1, 24))}), want24,
+             ti::PixelFormat::rgb});
+        cases.push_back(
+            {"32-bit deep",
+             form("ILBM", {bmhd({5, 1, 32, 0, 0}), chunk("BODY", plane_rows(v, 5, 1, 32))}), want32,
+             ti::PixelFormat::rgba});
     }
     {
         // DCOL 5:6:5, widened with rounding (31 -> 255, 16 -> 132; 63 -> 255, 1 -> 4).
         const std::vector<std::uint32_t> v = {31u | 63u << 5 | 31u << 11, 16u | 1u << 5 | 0u << 11};
         const std::vector<Rgba> want = {{255, 255, 255, 255}, {132, 4, 0, 255}};
-        cases.push_back({"DCOL 5:6:5", form("ILBM", {bmhd({2, 1, 16, 0, 0}),
-                                                     chunk("DCOL", {5, 6, 5, 0}),
-                                                     chunk("BODY", plane_rows(v, 2, 1, 16))}),
+        cases.push_back({"DCOL 5:6:5",
+                         form("ILBM", {bmhd({2, 1, 16, 0, 0}), chunk("DCOL", {5, 6, 5, 0}),
+                                       chunk("BODY", plane_rows(v, 2, 1, 16))}),
                          want, ti::PixelFormat::rgb});
     }
     {
@@ -219,10 +220,11 @@ std::vector<FormCase> form_cases() {
                                        chunk("BODY", plane_rows(v, 3, 1, 12))}),
                          {opaque(big[0]), opaque(big[4095]), opaque(big[0x9A5])},
                          ti::PixelFormat::rgb});
-        cases.push_back({"12 planes, deep 4:4:4", form("ILBM", {bmhd({3, 1, 12, 0, 0}),
-                                                                chunk("BODY", plane_rows(v, 3, 1, 12))}),
-                         {{0, 0, 0, 255}, {255, 255, 255, 255}, {85, 170, 153, 255}},
-                         ti::PixelFormat::rgb});
+        cases.push_back(
+            {"12 planes, deep 4:4:4",
+             form("ILBM", {bmhd({3, 1, 12, 0, 0}), chunk("BODY", plane_rows(v, 3, 1, 12))}),
+             {{0, 0, 0, 255}, {255, 255, 255, 255}, {85, 170, 153, 255}},
+             ti::PixelFormat::rgb});
     }
     {
         // PBM: one byte per pixel, odd widths padded to even, raw or ByteRun1 with the pad byte
@@ -231,9 +233,9 @@ std::vector<FormCase> form_cases() {
         const Bytes raw = {7, 200, 3, 0xEE, 9, 100, 1, 0xEE};
         const Bytes packed = {0x02, 7, 200, 3, 0x00, 0xEE, 0x00, 9, 0x01, 100, 1, 0x00, 0xEE};
         const std::vector<Rgba> want = {opaque(c[7]), opaque(c[200]), opaque(c[3])};
-        cases.push_back({"PBM, odd width", form("PBM ", {bmhd({3, 2, 8, 0, 0}), cmap(c),
-                                                         chunk("BODY", raw)}),
-                         want, ti::PixelFormat::indexed});
+        cases.push_back({"PBM, odd width",
+                         form("PBM ", {bmhd({3, 2, 8, 0, 0}), cmap(c), chunk("BODY", raw)}), want,
+                         ti::PixelFormat::indexed});
         cases.push_back({"PBM, odd width, ByteRun1",
                          form("PBM ", {bmhd({3, 2, 8, 0, 1}), cmap(c), chunk("BODY", packed)}),
                          want, ti::PixelFormat::indexed});
@@ -243,36 +245,40 @@ std::vector<FormCase> form_cases() {
         const std::vector<ti::Rgb> c = ramp(4);
         const std::vector<std::uint32_t> v = {1, 2, 3, 2};
         const std::vector<int> mask = {1, 0, 1, 0};
-        cases.push_back({"mask plane", form("ILBM", {bmhd({4, 1, 2, 1, 0}), cmap(c),
-                                                     chunk("BODY", plane_rows(v, 4, 1, 2, &mask))}),
-                         {opaque(c[1]), {c[2].r, c[2].g, c[2].b, 0}, opaque(c[3]),
-                          {c[2].r, c[2].g, c[2].b, 0}},
-                         ti::PixelFormat::rgba});
+        cases.push_back(
+            {"mask plane",
+             form("ILBM",
+                  {bmhd({4, 1, 2, 1, 0}), cmap(c), chunk("BODY", plane_rows(v, 4, 1, 2, &mask))}),
+             {opaque(c[1]), {c[2].r, c[2].g, c[2].b, 0}, opaque(c[3]), {c[2].r, c[2].g, c[2].b, 0}},
+             ti::PixelFormat::rgba});
         Bytes header = bmhd_data({4, 1, 2, 2, 0});
         header[12] = 0;
         header[13] = 2; // transparent colour 2
-        cases.push_back({"transparent colour", form("ILBM", {chunk("BMHD", header), cmap(c),
-                                                             chunk("BODY", plane_rows(v, 4, 1, 2))}),
-                         {opaque(c[1]), {c[2].r, c[2].g, c[2].b, 0}, opaque(c[3]),
-                          {c[2].r, c[2].g, c[2].b, 0}},
-                         ti::PixelFormat::indexed});
+        cases.push_back(
+            {"transparent colour",
+             form("ILBM", {chunk("BMHD", header), cmap(c), chunk("BODY", plane_rows(v, 4, 1, 2))}),
+             {opaque(c[1]), {c[2].r, c[2].g, c[2].b, 0}, opaque(c[3]), {c[2].r, c[2].g, c[2].b, 0}},
+             ti::PixelFormat::indexed});
     }
     {
         // Colour maps: short (the rest black), none at 2 planes (the PC's colours), none at 5
         // planes (a grey ramp).
         const std::vector<std::uint32_t> v = {0, 2, 3, 31};
-        cases.push_back({"short colour map", form("ILBM", {bmhd({3, 1, 2, 0, 0}), cmap(ramp(2)),
-                                                           chunk("BODY", plane_rows(v, 3, 1, 2))}),
+        cases.push_back({"short colour map",
+                         form("ILBM", {bmhd({3, 1, 2, 0, 0}), cmap(ramp(2)),
+                                       chunk("BODY", plane_rows(v, 3, 1, 2))}),
                          {opaque(ramp(2)[0]), {0, 0, 0, 255}, {0, 0, 0, 255}},
                          ti::PixelFormat::indexed});
-        cases.push_back({"no colour map, 2 planes",
-                         form("ILBM", {bmhd({3, 1, 2, 0, 0}), chunk("BODY", plane_rows(v, 3, 1, 2))}),
-                         {{0, 0, 0, 255}, {0, 0xAA, 0, 255}, {0, 0xAA, 0xAA, 255}},
-                         ti::PixelFormat::indexed});
-        cases.push_back({"no colour map, 5 planes",
-                         form("ILBM", {bmhd({4, 1, 5, 0, 0}), chunk("BODY", plane_rows(v, 4, 1, 5))}),
-                         {{0, 0, 0, 255}, {16, 16, 16, 255}, {24, 24, 24, 255}, {255, 255, 255, 255}},
-                         ti::PixelFormat::indexed});
+        cases.push_back(
+            {"no colour map, 2 planes",
+             form("ILBM", {bmhd({3, 1, 2, 0, 0}), chunk("BODY", plane_rows(v, 3, 1, 2))}),
+             {{0, 0, 0, 255}, {0, 0xAA, 0, 255}, {0, 0xAA, 0xAA, 255}},
+             ti::PixelFormat::indexed});
+        cases.push_back(
+            {"no colour map, 5 planes",
+             form("ILBM", {bmhd({4, 1, 5, 0, 0}), chunk("BODY", plane_rows(v, 4, 1, 5))}),
+             {{0, 0, 0, 255}, {16, 16, 16, 255}, {24, 24, 24, 255}, {255, 255, 255, 255}},
+             ti::PixelFormat::indexed});
     }
     return cases;
 }
@@ -284,8 +290,8 @@ TEST(ConverterReader, EveryFormDecodesToWhatTheDisplayShows) {
         EXPECT_EQ(d.plan.format, c.format) << c.name;
         const std::vector<std::uint8_t> want = flatten(c.want);
         ASSERT_GE(d.rgba.size(), want.size()) << c.name;
-        const std::vector<std::uint8_t> got(d.rgba.begin(),
-                                            d.rgba.begin() + static_cast<std::ptrdiff_t>(want.size()));
+        const std::vector<std::uint8_t> got(
+            d.rgba.begin(), d.rgba.begin() + static_cast<std::ptrdiff_t>(want.size()));
         EXPECT_EQ(hex(got), hex(want)) << c.name;
     }
 }
@@ -382,8 +388,8 @@ TEST(ConverterReader, RefusesWhatItCannotShowWithAMessage) {
         {"HAM of 4 planes", form("ILBM", {bmhd({16, 1, 4, 0, 0}), camg(ti::camg_ham), body}),
          "HAM picture has 5 to 8"},
         {"20 planes", form("ILBM", {bmhd({16, 1, 20, 0, 0}), body}), "20 bit planes"},
-        {"DCOL that does not fit", form("ILBM", {bmhd({16, 1, 15, 0, 0}),
-                                                 chunk("DCOL", {5, 5, 4, 0}), body}),
+        {"DCOL that does not fit",
+         form("ILBM", {bmhd({16, 1, 15, 0, 0}), chunk("DCOL", {5, 5, 4, 0}), body}),
          "does not fit 15 bit planes"},
         {"BMHD of 8 bytes", form("ILBM", {chunk("BMHD", header8), body}), "too short"},
         {"no BMHD", form("ILBM", {body}), "no BMHD"},
@@ -561,8 +567,8 @@ TEST(ConverterWriter, DeepAndIndexedPicturesComeBackExactly) {
         for (std::size_t i = 0; i < want.size(); i += 4) {
             if (want[i + 3] == 0 && c.masking == 2) {
                 // Every see-through pixel shares one colour: only its alpha counts.
-                std::copy_n(d.rgba.begin() + static_cast<std::ptrdiff_t>(i), 3, want.begin() +
-                                                                                    static_cast<std::ptrdiff_t>(i));
+                std::copy_n(d.rgba.begin() + static_cast<std::ptrdiff_t>(i), 3,
+                            want.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
         EXPECT_TRUE(d.rgba == want) << c.name;

@@ -15,8 +15,7 @@ unsigned data_bits(HamMode mode) {
 // A modified component: HAM8 takes six new bits and keeps the two low bits of the colour
 // before; HAM6's four bits widen by repetition.
 std::uint8_t modified(unsigned data, std::uint8_t old, HamMode mode) {
-    return static_cast<std::uint8_t>(mode == HamMode::ham8 ? (data << 2) | (old & 3u)
-                                                           : data * 17u);
+    return static_cast<std::uint8_t>(mode == HamMode::ham8 ? (data << 2) | (old & 3u) : data * 17u);
 }
 
 // The data bits whose modified component comes nearest `want`.
@@ -102,8 +101,8 @@ void encode_ham_row(const std::uint8_t* rgba, std::uint32_t width, const std::ve
         const struct {
             Rgb colour;
             unsigned code;
-        } modifies[3] = {{with_b, 1u << bits | db}, {with_r, 2u << bits | dr},
-                         {with_g, 3u << bits | dg}};
+        } modifies[3] = {
+            {with_b, 1u << bits | db}, {with_r, 2u << bits | dr}, {with_g, 3u << bits | dg}};
         // The first pixel of a row is always a base colour, so that every reader shows the
         // row alike whatever colour it starts from.
         for (const auto& m : x == 0 ? std::span(modifies, 0) : std::span(modifies)) {
@@ -119,8 +118,8 @@ void encode_ham_row(const std::uint8_t* rgba, std::uint32_t width, const std::ve
     }
 }
 
-void decode_ham_row(const std::uint8_t* codes, std::uint32_t width,
-                    const std::vector<Rgb>& palette, HamMode mode, Rgb* out) {
+void decode_ham_row(const std::uint8_t* codes, std::uint32_t width, const std::vector<Rgb>& palette,
+                    HamMode mode, Rgb* out) {
     const unsigned bits = data_bits(mode);
     const unsigned mask = (1u << bits) - 1;
     Rgb c = palette[0];

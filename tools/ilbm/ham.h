@@ -24,7 +24,7 @@ void encode_ham_row(const std::uint8_t* rgba, std::uint32_t width, const std::ve
                     HamMode mode, std::uint8_t* codes);
 
 // What a row of HAM values shows: the decoder's rule, for the encoder's own choices and tests.
-void decode_ham_row(const std::uint8_t* codes, std::uint32_t width,
-                    const std::vector<Rgb>& palette, HamMode mode, Rgb* out);
+void decode_ham_row(const std::uint8_t* codes, std::uint32_t width, const std::vector<Rgb>& palette,
+                    HamMode mode, Rgb* out);
 
 } // namespace tools::ilbm

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace tools::ilbm {
@@ -223,8 +223,8 @@ void gather(const RowScratch& s, std::uint32_t row_bytes, unsigned first, unsign
 void PictureDecoder::convert(RowScratch& s, std::uint8_t* out, RowKind kind) const {
     const std::uint32_t width = plan_.width;
     const std::uint32_t rb = plan_.row_bytes;
-    const bool indexed = plan_.layout == Layout::chunky ||
-                         (plan_.layout == Layout::indexed && plan_.planes <= 8);
+    const bool indexed =
+        plan_.layout == Layout::chunky || (plan_.layout == Layout::indexed && plan_.planes <= 8);
     const std::uint8_t* indices = nullptr;
     if (indexed) {
         if (plan_.layout == Layout::chunky) {
@@ -274,8 +274,7 @@ void PictureDecoder::convert(RowScratch& s, std::uint8_t* out, RowKind kind) con
     } else if (plan_.layout == Layout::ham6 || plan_.layout == Layout::ham8) {
         gather(s, rb, 0, plan_.planes, s.values[0].data());
         decode_ham_row(s.values[0].data(), width, plan_.palette,
-                       plan_.layout == Layout::ham8 ? HamMode::ham8 : HamMode::ham6,
-                       s.ham.data());
+                       plan_.layout == Layout::ham8 ? HamMode::ham8 : HamMode::ham6, s.ham.data());
         for (std::uint32_t x = 0; x < width; ++x) {
             std::uint8_t* p = px + std::size_t{x} * channels;
             p[0] = s.ham[x].r;
@@ -410,7 +409,7 @@ std::uint32_t decode_rgb_rows(const PictureDecoder& decoder, unsigned threads,
     std::mutex lock;
     std::condition_variable work_waiting; // a band located, or the end
     std::condition_variable band_ready;   // a band decoded
-    std::uint32_t located = 0; // bands whose row offsets are known
+    std::uint32_t located = 0;            // bands whose row offsets are known
     bool all_located = false;
     std::uint32_t next_band = 0; // the next band a worker takes
     std::uint32_t handed = 0;    // bands handed to the sink
@@ -422,8 +421,7 @@ std::uint32_t decode_rgb_rows(const PictureDecoder& decoder, unsigned threads,
             std::uint32_t k;
             {
                 std::unique_lock<std::mutex> hold(lock);
-                work_waiting.wait(hold,
-                                  [&] { return stop || next_band < located || all_located; });
+                work_waiting.wait(hold, [&] { return stop || next_band < located || all_located; });
                 if (stop || next_band >= located) {
                     return;
                 }

@@ -1,8 +1,8 @@
 #include "tools/ilbm/ilbm_encode.h"
 
+#include "io/byte_order.h"
 #include "tools/ilbm/ham.h"
 #include "tools/ilbm/ilbm_file.h"
-#include "io/byte_order.h"
 #include "viewer/image/ilbm.h"
 
 #include <algorithm>
@@ -153,8 +153,8 @@ private:
 };
 
 // The mask plane row of a row's opacities.
-void mask_row(const std::uint8_t* alpha, std::size_t stride, std::uint32_t width,
-              std::uint8_t* row, std::uint32_t row_bytes) {
+void mask_row(const std::uint8_t* alpha, std::size_t stride, std::uint32_t width, std::uint8_t* row,
+              std::uint32_t row_bytes) {
     std::memset(row, 0, row_bytes);
     for (std::uint32_t x = 0; x < width; ++x) {
         if (alpha[x * stride] >= opaque_from) {
@@ -226,8 +226,8 @@ bool encode_indexed(const Picture& p, const EncodeOptions& options, ChunkWriter&
             if (!alpha.empty()) {
                 alpha[i] = a;
             }
-            std::uint32_t key = std::uint32_t{px[0]} | std::uint32_t{px[1]} << 8 |
-                                std::uint32_t{px[2]} << 16;
+            std::uint32_t key =
+                std::uint32_t{px[0]} | std::uint32_t{px[1]} << 8 | std::uint32_t{px[2]} << 16;
             if (!options.mask && a < opaque_from) {
                 key = 1u << 24; // every see-through pixel shares one entry
             }

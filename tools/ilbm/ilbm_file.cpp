@@ -8,10 +8,22 @@
 namespace tools::ilbm {
 
 const std::array<Rgb, 16> pc_default_colours{{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 namespace {
@@ -90,7 +102,8 @@ bool parse_ilbm(std::span<const std::uint8_t> file, IlbmFile& parsed, std::strin
         const std::uint64_t size = io::load_be32(header + 4);
         at += 8;
         const std::size_t available = file.size() - at;
-        const auto data = file.subspan(at, static_cast<std::size_t>(std::min<std::uint64_t>(size, available)));
+        const auto data =
+            file.subspan(at, static_cast<std::size_t>(std::min<std::uint64_t>(size, available)));
         if (is_id(header, "BODY")) {
             parsed.body = data;
         } else if (data.size() < size) {
@@ -103,7 +116,8 @@ bool parse_ilbm(std::span<const std::uint8_t> file, IlbmFile& parsed, std::strin
                 return false;
             }
             parsed.bmhd = b;
-        } else if (is_id(header, "CMAP")) {
+        } else if (is_id(header, "CMAP") && data.size() >= 3) {
+            // A colour map without one whole entry is no colour map, as the viewer shows it.
             std::vector<Rgb> colours(data.size() / 3);
             for (std::size_t i = 0; i < colours.size(); ++i) {
                 colours[i] = {data[3 * i], data[3 * i + 1], data[3 * i + 2]};
@@ -220,8 +234,7 @@ bool plan_picture(const IlbmFile& parsed, PicturePlan& plan, std::string& error)
             plan.bits = {8, 8, 8, b.planes == 32 ? 8u : 0u};
         } else if ((camg & camg_ham) && b.planes >= 1 && b.planes <= 8) {
             if (b.planes < 5) {
-                error = "a HAM picture has 5 to 8 bit planes, this one " +
-                        std::to_string(b.planes);
+                error = "a HAM picture has 5 to 8 bit planes, this one " + std::to_string(b.planes);
                 return false;
             }
             plan.layout = b.planes <= 6 ? Layout::ham6 : Layout::ham8;

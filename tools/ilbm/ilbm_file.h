@@ -76,13 +76,13 @@ struct PicturePlan {
     Layout layout = Layout::indexed;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    unsigned planes = 0;             // colour planes in the file
-    bool mask_plane = false;         // a mask plane row follows the colour planes
-    bool compressed = false;         // ByteRun1
-    std::uint32_t row_bytes = 0;     // one plane row (or one chunky row)
-    std::array<unsigned, 4> bits{};  // deep: red, green, blue, alpha
-    std::vector<Rgb> palette;        // indexed, chunky: 2^planes entries; HAM: 16 or 64
-    int transparent_index = -1;      // masking 2 on an indexed picture, or -1
+    unsigned planes = 0;            // colour planes in the file
+    bool mask_plane = false;        // a mask plane row follows the colour planes
+    bool compressed = false;        // ByteRun1
+    std::uint32_t row_bytes = 0;    // one plane row (or one chunky row)
+    std::array<unsigned, 4> bits{}; // deep: red, green, blue, alpha
+    std::vector<Rgb> palette;       // indexed, chunky: 2^planes entries; HAM: 16 or 64
+    int transparent_index = -1;     // masking 2 on an indexed picture, or -1
     PixelFormat format = PixelFormat::indexed;
     std::uint8_t x_aspect = 1;
     std::uint8_t y_aspect = 1;

@@ -10,8 +10,6 @@
 
 namespace tools::ilbm {
 
-namespace vi = viewer::image;
-
 namespace {
 
 static_assert(std::endian::native == std::endian::little,

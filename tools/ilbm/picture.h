@@ -63,8 +63,7 @@ unsigned planes_for(std::size_t colours);
 // Writes the picture as an ILBM with ByteRun1 rows and the fewest planes for its palette. The
 // colour map always has 2^planes entries (the palette, then black), a multiple of three bytes
 // that every reader takes. Returns false when the picture cannot be stored as ILBM.
-bool encode_picture(io::OutputStream& out, const IndexedPicture& picture,
-                    std::string& error);
+bool encode_picture(io::OutputStream& out, const IndexedPicture& picture, std::string& error);
 
 // Plane rows <-> chunky indices for one picture row. `row_bytes` is the plane row length;
 // `indices` has room for row_bytes * 8 entries (the padding pixels included).

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr const char* usage = R"(Usage: png2ilbm [--ham6 | --ham8 | --deep] [--mask] [INPUT [OUTPUT]]
+constexpr const char* usage =
+    R"(Usage: png2ilbm [--ham6 | --ham8 | --deep] [--mask] [INPUT [OUTPUT]]
 Converts a PNG to an IFF ILBM picture with ByteRun1 rows.
 
 Without a form option the picture is stored indexed, in the fewest bit planes that hold its

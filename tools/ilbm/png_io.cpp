@@ -59,7 +59,7 @@ struct TextName {
     const char* png;
 };
 constexpr TextName text_names[] = {
-    {"NAME", "Title"},   {"AUTH", "Author"}, {"(c) ", "Copyright"},
+    {"NAME", "Title"},   {"AUTH", "Author"},  {"(c) ", "Copyright"},
     {"ANNO", "Comment"}, {"TEXT", "Comment"}, {"ANNO", "Description"},
 };
 
@@ -221,8 +221,8 @@ bool encode_png_core(WriteState& s, const Picture& layout, const RowSource& rows
     } else if (layout.format == PixelFormat::rgba) {
         colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
     }
-    png_set_IHDR(s.png, s.info, layout.width, layout.height, depth, colour_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(s.png, s.info, layout.width, layout.height, depth, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (layout.format == PixelFormat::indexed) {
         for (const Rgb& c : layout.palette) {
             palette.push_back({c.r, c.g, c.b});
