@@ -41,6 +41,12 @@ bool take_shot(pc::Pc& pc, const std::string& file, std::string& error) {
     return write_png(frame, file, error);
 }
 
+// A launcher error on standard error. What it quotes came from outside (options, script
+// lines, file names), so control bytes are shown escaped, never sent to the terminal.
+void complain(const Program& program, const std::string& message) {
+    std::cerr << program.name << ": " << printable(message) << "\n";
+}
+
 // Reads and checks the script, if there is one. False (with a message) when it is unusable.
 bool load_script(const Program& program, const LaunchOptions& options,
                  std::optional<ParsedScript>& script) {
@@ -48,13 +54,12 @@ bool load_script(const Program& program, const LaunchOptions& options,
         return true;
     std::string text;
     if (!read_file(*options.script, text)) {
-        std::cerr << program.name << ": cannot read script " << options.script->string() << "\n";
+        complain(program, "cannot read script " + options.script->string());
         return false;
     }
     script = parse_script(text);
     if (!script->error.empty()) {
-        std::cerr << program.name << ": " << options.script->string() << ": " << script->error
-                  << "\n";
+        complain(program, options.script->string() + ": " + script->error);
         return false;
     }
     return true;
@@ -89,7 +94,7 @@ std::optional<SessionOutcome> run_session(const Program& program, const LaunchOp
     };
     auto opened = open_display(display, options, on_disk_key);
     if (!opened) {
-        std::cerr << program.name << ": " << opened.error() << "\n";
+        complain(program, opened.error());
         return std::nullopt;
     }
     std::unique_ptr<pc::Console> shown = std::move(*opened);
@@ -127,8 +132,8 @@ int launch(const Program& program, int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
-        std::cerr << program.name << ": " << parsed.error << "\n"
-                  << "Try '" << program.name << " --help' for more information.\n";
+        complain(program, parsed.error);
+        std::cerr << "Try '" << program.name << " --help' for more information.\n";
         return kLauncherError;
     }
     const LaunchOptions& options = parsed.options;
@@ -153,7 +158,7 @@ int launch(const Program& program, int argc, char** argv) {
     config.time = display == DisplayKind::None ? pc::TimeMode::Machine : pc::TimeMode::Real;
     auto dos = build_dos_config(options, program.starts_on_host_directory);
     if (!dos) {
-        std::cerr << program.name << ": " << dos.error() << "\n";
+        complain(program, dos.error());
         return kLauncherError;
     }
     config.dos = std::move(*dos);
@@ -164,8 +169,7 @@ int launch(const Program& program, int argc, char** argv) {
     if (options.cwd) {
         // DOS falls back to the root when the start directory is not there; say so instead.
         if (auto entered = pc.dos().chdir(*options.cwd); !entered) {
-            std::cerr << program.name << ": --cwd " << *options.cwd << ": "
-                      << pc::dos::describe(entered.error()) << "\n";
+            complain(program, "--cwd " + *options.cwd + ": " + pc::dos::describe(entered.error()));
             return kLauncherError;
         }
     }
@@ -179,7 +183,7 @@ int launch(const Program& program, int argc, char** argv) {
     std::fflush(stdout);
     int status = outcome->status;
     if (!outcome->script_error.empty()) {
-        std::cerr << program.name << ": " << outcome->script_error << "\n";
+        complain(program, outcome->script_error);
         status = kLauncherError;
     }
     if (options.cwd_file) {
@@ -188,7 +192,7 @@ int launch(const Program& program, int argc, char** argv) {
         if (dir)
             out << dir->string() << "\n";
         if (!out) {
-            std::cerr << program.name << ": cannot write " << options.cwd_file->string() << "\n";
+            complain(program, "cannot write " + options.cwd_file->string());
             return kLauncherError;
         }
     }

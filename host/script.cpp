@@ -108,6 +108,50 @@ std::optional<uint16_t> key_code_for_name(std::string_view name) {
     return std::nullopt;
 }
 
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    auto escape = [&](uint8_t byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t b = uint8_t(text[i]);
+        if (b < 0x20 || b == 0x7F) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        if (b < 0x80) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence of a character from U+00A0 up is kept.
+        const size_t len = (b & 0xE0) == 0xC0   ? 2
+                           : (b & 0xF0) == 0xE0 ? 3
+                           : (b & 0xF8) == 0xF0 ? 4
+                                                : 0;
+        bool whole = len > 0 && i + len <= text.size();
+        char32_t c = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        for (size_t k = 1; whole && k < len; ++k) {
+            const uint8_t cont = uint8_t(text[i + k]);
+            whole = (cont & 0xC0) == 0x80;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        const char32_t least = len == 2 ? 0xA0 : len == 3 ? 0x800 : 0x10000;
+        if (whole && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            escape(b);
+            ++i;
+        }
+    }
+    return out;
+}
+
 ParsedScript parse_script(std::string_view text) {
     ParsedScript out;
     int number = 0;
@@ -141,8 +185,10 @@ ParsedScript parse_script(std::string_view text) {
             // "key NAME xN"; a lone "x" is the letter itself.
             size_t last = rest.find_last_of(" \t");
             if (last != std::string_view::npos && last + 1 < rest.size() && rest[last + 1] == 'x') {
-                if (!parse_number(rest.substr(last + 2), count) || count == 0)
-                    return fail("bad repeat count in '" + std::string(line) + "'");
+                if (!parse_number(rest.substr(last + 2), count) || count == 0 ||
+                    count > kMaxKeyRepeat)
+                    return fail("bad repeat count in '" + std::string(line) + "' (1 to " +
+                                std::to_string(kMaxKeyRepeat) + ")");
                 name = trim(rest.substr(0, last));
             }
             // "key  " with a blank is the space bar's name spelt out.

@@ -41,7 +41,14 @@ struct ParsedScript {
     std::string error; // "line N: ..." when the script is not valid
 };
 
+// The most presses one `key NAME xN` line may ask for.
+inline constexpr uint32_t kMaxKeyRepeat = 100000;
+
 ParsedScript parse_script(std::string_view text);
+
+// Text from outside made safe to show on a terminal: control bytes (C0, DEL, and C1 whether
+// raw or UTF-8) and bytes that are not UTF-8 become \xNN; everything else stays as it is.
+std::string printable(std::string_view text);
 // The key code of a key name (Esc, Enter, F1, Alt+F1, Ctrl+U, 'a', ...).
 std::optional<uint16_t> key_code_for_name(std::string_view name);
 

@@ -51,11 +51,49 @@ TEST(Script, ErrorsNameTheLine) {
         {"jump 3\n", "line 1:"},
         {"screen\n", "line 1:"},
         {"disk 12\n", "line 1:"},
+        // Counts that would wrap or run for ever.
+        {"key Down x2147483648\n", "line 1:"},
+        {"key Down x4294967295\n", "line 1:"},
+        {"key Down x4294967296\n", "line 1:"},
+        {"key Down x100001\n", "line 1:"},
+        {"key Down x-1\n", "line 1:"},
     };
     for (auto [text, prefix] : cases) {
         auto s = host::parse_script(text);
         EXPECT_EQ(s.error.rfind(prefix, 0), 0u) << text << " gave '" << s.error << "'";
     }
+}
+
+TEST(Script, RepeatCountsUpToTheLimitAreKept) {
+    auto s = host::parse_script("key Down x100000\nkey Up x1\n");
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.lines.size(), 2u);
+    EXPECT_EQ(std::get<host::KeyPress>(s.lines[0].step).count, 100000);
+    EXPECT_EQ(std::get<host::KeyPress>(s.lines[1].step).count, 1);
+}
+
+TEST(Script, QuotedInputReachesTheTerminalEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain C:\\PICTURE", "plain C:\\PICTURE"},
+        {"\x1b]2;TITLE\x07", "\\x1B]2;TITLE\\x07"},
+        {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
+        {"del\x7f", "del\\x7F"},
+        {"\x9b"
+         "31m",
+         "\\x9B31m"}, // a raw C1 CSI
+        {"\xc2\x9b"
+         "31m",
+         "\\xC2\\x9B31m"}, // C1 CSI as UTF-8
+        {"caf\xc3\xa9 \xe2\x94\x80", "caf\xc3\xa9 \xe2\x94\x80"},
+        {"cut \xe2\x94", "cut \\xE2\\x94"},
+        {"overlong \xc0\xaf", "overlong \\xC0\\xAF"},
+    };
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(host::printable(in), want) << in;
+    // A script error quotes the line; shown through printable it carries no Esc.
+    auto s = host::parse_script("key \x1b]2;TITLE\x07\n");
+    ASSERT_NE(s.error, "");
+    EXPECT_EQ(host::printable(s.error).find('\x1b'), std::string::npos) << s.error;
 }
 
 } // namespace
