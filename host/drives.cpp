@@ -7,14 +7,14 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-fs::path default_drive_c() {
+std::optional<fs::path> default_drive_c() {
     fs::path base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
         base = fs::path(home) / ".local" / "share";
     else
-        base = fs::temp_directory_path();
+        return std::nullopt; // no place of the user's own (a shared one could be planted)
     return base / "vorlinde" / "drive_c";
 }
 
@@ -24,7 +24,11 @@ pc::Result<pc::dos::DosConfig, std::string> build_dos_config(const LaunchOptions
     auto drives = options.drives;
     std::error_code ec;
     if (!drives.count('C')) {
-        fs::path c = default_drive_c();
+        auto own = default_drive_c();
+        if (!own)
+            return std::string("drive C: needs a directory of your own, and neither HOME nor "
+                               "XDG_DATA_HOME is set: give one with --drive C=DIR or set HOME");
+        const fs::path c = *own;
         fs::create_directories(c, ec);
         if (ec)
             return "cannot make the PC's drive C: at " + c.string() + ": " + ec.message();

@@ -153,7 +153,8 @@ Runs the program on a virtual PC and shows it in a window or in the terminal.
   --version                  show the version and exit
 
 Without --drive C=..., drive C: is the PC's own drive, kept in
-$XDG_DATA_HOME/vorlinde/drive_c (~/.local/share/vorlinde/drive_c).
+$XDG_DATA_HOME/vorlinde/drive_c (~/.local/share/vorlinde/drive_c); with neither
+XDG_DATA_HOME nor HOME set, --drive C= must be given.
 Exit status: the program's own; 2 for a launcher error; 3 when a script ran out while
 the program waited for a key.
 )";
