@@ -41,9 +41,18 @@ struct View {
     bool leave = false;
 };
 
+// The DAC holds 256 colours; a colour map's entries past them have no place to go (loaded
+// there, they would wrap round onto the first ones).
+constexpr int kDacEntries = 256;
+
+int dac_entries(const image::ColourMap& map) {
+    return std::min<int>(map.entries, kDacEntries);
+}
+
 void load_palette(pc::Pc& pc, const image::ColourMap& map, bool grey, bool reversed) {
-    for (int i = 0; i < map.entries; ++i) {
-        int j = reversed ? map.entries - 1 - i : i;
+    const int entries = dac_entries(map);
+    for (int i = 0; i < entries; ++i) {
+        int j = reversed ? entries - 1 - i : i;
         if (grey) {
             set_dac_color(pc, int16_t(i), int16_t(4 * j), int16_t(4 * j), int16_t(4 * j));
         } else {
@@ -275,7 +284,7 @@ void show_picture(PictureContext& c, std::string_view path) {
             c.kit.error_box("Not enough memory to show the picture.");
         } else {
             if (is_colour_vga(c.display)) {
-                for (int i = 0; i < map.entries; ++i) {
+                for (int i = 0; i < dac_entries(map); ++i) {
                     if (i < 16)
                         set_palette_register(pc, int16_t(i), int16_t(i));
                     const uint8_t* rgb = &map.colours[size_t(i) * 3];
