@@ -113,8 +113,8 @@ TEST_F(PasteFiles, ADestinationThatIsASourceIsReadBeforeItIsReplaced) {
     // The second source and the destination name one file, in other spellings.
     EXPECT_EQ(paste(fields({"PICS\\A.IFF", "C:\\PICS\\B.IFF"}, "c:\\pics\\..\\pics\\b.iff")),
               std::nullopt);
-    EXPECT_EQ(read_file_bytes(dir_ / "PICS" / "b.iff"), composed({a, b}));
-    EXPECT_EQ(names_in_pics(), (std::vector<std::string>{"A.IFF", "b.iff"}));
+    EXPECT_EQ(read_file_bytes(dir_ / "PICS" / "B.IFF"), composed({a, b}));
+    EXPECT_EQ(names_in_pics(), (std::vector<std::string>{"A.IFF", "B.IFF"}));
 }
 
 TEST_F(PasteFiles, SourcesItCannotTakeAreRefusedAndNothingIsWritten) {

@@ -1,6 +1,7 @@
 // The paste form's values: decimal texts, the resolution table and the checks that keep
 // what cannot make a picture from the compositor.
 
+#include "viewer/paste/form.h"
 #include "viewer/paste/paste.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,24 @@ TEST(PasteValues, WhatCannotMakeAPictureIsRefusedWithAMessage) {
         viewer::PasteSettings fresh; // 0 x 0 until a resolution has matched
         EXPECT_EQ(viewer::settings_from_fields(f, fresh).value_or("accepted"), c.message) << c.what;
     }
+}
+
+TEST(PasteKeys, F10FinishesAndOtherKeysPassUnchanged) {
+    EXPECT_EQ(viewer::paste_key_map(0x4400), 0x1C0A);
+    for (uint16_t key : {0x1C0A, 0x1C0D, 0x011B, 0x0F09, 0x3B00, 0x4300, 0x8500, 0x1E61, 0x0044})
+        EXPECT_EQ(viewer::paste_key_map(key), key) << std::hex << key;
+}
+
+TEST(PasteKeys, AChosenResolutionIsTypedOverTheFieldAndMovesOn) {
+    const std::vector<uint16_t> forward = {0x4700, 0x0736, 0x0534, 0x0B30, 0x3920, 0x2D78,
+                                           0x3920, 0x0433, 0x0635, 0x0B30, 0x1615, 0x0F09};
+    EXPECT_EQ(viewer::resolution_keys("640 x 350", false), forward);
+    std::vector<uint16_t> backward = forward;
+    backward.back() = 0x0F00;
+    EXPECT_EQ(viewer::resolution_keys("640 x 350", true), backward);
+    // The longest text still fits the BIOS keyboard buffer's 15 keys.
+    for (const viewer::Resolution& r : viewer::kResolutions)
+        EXPECT_LE(viewer::resolution_keys(r.text, false).size(), 15u) << r.text;
 }
 
 } // namespace

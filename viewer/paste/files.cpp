@@ -5,7 +5,6 @@
 #include "pc/pc.h"
 
 #include <array>
-#include <cstdio>
 #include <optional>
 
 namespace viewer {
@@ -38,27 +37,6 @@ std::optional<std::string> check_source(pc::dos::File& file, std::string_view na
     return std::nullopt;
 }
 
-// The directory part of a full DOS path, with its last backslash.
-std::string directory_of(const std::string& full) {
-    return full.substr(0, full.rfind('\\') + 1);
-}
-
-// A new file in `directory` that no other file is using.
-std::optional<std::pair<std::string, pc::dos::File>>
-create_temporary(pc::dos::Dos& dos, const std::string& directory) {
-    for (int n = 0; n < 1000; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "PASTE%03d.$$$", n);
-        std::string path = directory + name;
-        auto file = dos.open(path, OpenMode::CreateNew);
-        if (file)
-            return std::pair{path, std::move(*file)};
-        if (file.error() != pc::dos::DosError::FileExists)
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<std::string> paste_to_file(pc::Pc& pc, const PasteFields& fields,
@@ -82,30 +60,13 @@ std::optional<std::string> paste_to_file(pc::Pc& pc, const PasteFields& fields,
     if (!work)
         return "Not enough memory to paste the images.";
 
-    auto full = dos.full_path(destination);
-    auto status = full ? dos.stat(*full) : pc::dos::Result<pc::dos::FileStatus>(full.error());
-    const bool exists = status.ok();
-    if (!full || (exists && status->is_directory()))
+    // DOS writes the picture to a new file that takes the destination's name only when it is
+    // closed whole: a failed paste leaves an old file as it was, and a destination that is
+    // also a source is read to the end first.
+    auto opened = dos.open(destination, OpenMode::Replace);
+    if (!opened)
         return "Cannot create the destination file " + in_quotes(destination) + ".";
-    const bool device = exists && status->kind == pc::dos::FileStatus::Kind::Device;
-
-    // The picture goes to a new file beside the destination, which takes the destination's
-    // place only once it is whole: a failed paste leaves the old file, and a destination that
-    // is also a source is read to the end first.
-    std::string written_path = *full;
-    pc::dos::File out_file;
-    if (device) {
-        auto opened = dos.open(*full, OpenMode::Write);
-        if (!opened)
-            return "Cannot create the destination file " + in_quotes(destination) + ".";
-        out_file = std::move(*opened);
-    } else {
-        auto temporary = create_temporary(dos, directory_of(*full));
-        if (!temporary)
-            return "Cannot create a file beside " + in_quotes(destination) + ".";
-        written_path = temporary->first;
-        out_file = std::move(temporary->second);
-    }
+    pc::dos::File out_file = std::move(*opened);
 
     std::array<std::optional<pc::dos::DosInputStream>, kPasteSources> inputs;
     for (unsigned k = 0; k < settings.source_count; ++k) {
@@ -119,29 +80,16 @@ std::optional<std::string> paste_to_file(pc::Pc& pc, const PasteFields& fields,
         written = paste_compose(settings, work.bytes()) == 0 && out.flush();
         settings.destination = nullptr;
     }
-    written = out_file.close().ok() && written;
     settings.sources = {};
     for (unsigned k = 0; k < settings.source_count; ++k) {
         inputs[k].reset();
         files[k].close();
     }
     work.reset();
-
-    if (device)
-        return written
-                   ? std::nullopt
-                   : std::optional<std::string>("Cannot write to " + in_quotes(destination) + ".");
-    if (!written) {
-        dos.remove(written_path);
+    if (!written)
+        out_file.discard();
+    if (!written || !out_file.close())
         return "Cannot write the destination file; the disk may be full.";
-    }
-    // The name as typed, so that a new file gets its letters as the user wrote them.
-    if (exists && !dos.remove(destination)) {
-        dos.remove(written_path);
-        return "Cannot replace the destination file " + in_quotes(destination) + ".";
-    }
-    if (!dos.rename(written_path, destination))
-        return "The picture is in " + written_path + "; it cannot be renamed.";
     return std::nullopt;
 }
 

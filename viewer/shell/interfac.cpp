@@ -225,7 +225,10 @@ void system_info_action(Viewer& v) {
     menu.run(); // Enter, O, o and Esc all end it; which does not matter
     kit.close_window();
 }
-void paste_image_action(Viewer&) {}
+void paste_image_action(Viewer& v) {
+    PasteContext context{v.pc, *v.kit, v.paste};
+    run_paste_form(context);
+}
 
 void add_shadow(Viewer& v) {
     v.kit->set_shadow(true, kShadowAttr);

@@ -3,6 +3,7 @@
 #include "kit/kit.h"
 #include "viewer/display/video.h"
 #include "viewer/display/view.h"
+#include "viewer/paste/form.h"
 
 #include <optional>
 #include <string_view>
@@ -24,6 +25,7 @@ struct Viewer {
     kit::CursorPos saved_cursor;
     DisplayState display;
     PictureState picture;
+    PasteState paste;
 };
 
 void init_user_interface(Viewer& v);
