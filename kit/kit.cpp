@@ -89,15 +89,29 @@ uint16_t Kit::get_key() {
         uint16_t code = pc_.get_key();
         if (help_key_ == 0 || code != help_key_ || !help_handler_ || in_help_)
             return code;
-        in_help_ = true;
-        try {
-            help_handler_();
-        } catch (...) {
-            in_help_ = false;
-            throw;
-        }
-        in_help_ = false;
+        show_help();
     }
+}
+
+void Kit::show_help() {
+    if (!help_handler_ || in_help_)
+        return;
+    // A copy, so that the handler may replace itself.
+    auto handler = help_handler_;
+    in_help_ = true;
+    try {
+        handler();
+    } catch (...) {
+        in_help_ = false;
+        throw;
+    }
+    in_help_ = false;
+}
+
+void Kit::set_help_category(uint16_t category) {
+    help_category_ = category;
+    if (Window* w = active())
+        w->help_category = category;
 }
 
 bool Kit::stuff_key(uint16_t code) {
@@ -127,6 +141,10 @@ void Kit::pop_help_category() {
         return;
     help_category_ = help_stack_.back();
     help_stack_.pop_back();
+}
+
+uint16_t Kit::effective_help_category() const {
+    return help_category_ != 0 ? help_category_ : saved_help_category();
 }
 
 uint16_t Kit::saved_help_category() const {

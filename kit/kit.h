@@ -107,6 +107,8 @@ public:
     // cut before the corner. It stays when the title changes.
     void border_text(WindowId id, BorderEdge edge, int column, std::string_view text, uint8_t attr);
     void border_text(BorderEdge edge, int column, std::string_view text, uint8_t attr);
+    // Takes every text off one border edge of a window and draws the edge afresh.
+    void clear_border_text(WindowId id, BorderEdge edge);
 
     // --- Printing (print.cpp); rows and columns count inside the border ---
     // Centred on an interior row in `attr`; the window's cursor and attribute stay.
@@ -138,18 +140,25 @@ public:
     bool stuff_keys(std::string_view characters);
     void clear_keys();
 
-    // The help key hook. Key 0 switches the help key off (F1 is then an ordinary key).
+    // The help key hook (kit/help.h sets it up). Key 0 switches the help key off: F1 is
+    // then an ordinary key.
     void set_help_key(uint16_t code) { help_key_ = code; }
     uint16_t help_key() const { return help_key_; }
     void set_help_handler(std::function<void()> handler) { help_handler_ = std::move(handler); }
+    // Runs the help handler, whatever the help key, unless help is off or already open.
+    void show_help();
     bool in_help() const { return in_help_; }
-    // The current help category (0 none) and the stack that menus and fields save it on.
-    void set_help_category(uint16_t category) { help_category_ = category; }
+    // The current help category (0 none); it becomes the active window's too.
+    void set_help_category(uint16_t category);
     uint16_t help_category() const { return help_category_; }
+    // The stack of 16 that menus and fields save the current category on; a push onto a
+    // full stack lets the oldest go.
     void push_help_category();
     void pop_help_category();
     // The most recently saved non-zero category, 0 when none.
     uint16_t saved_help_category() const;
+    // What help shows: the current category, or when it is 0 the saved one.
+    uint16_t effective_help_category() const;
 
     // --- Speaker and messages ---
     void beep();
@@ -176,6 +185,7 @@ private:
             uint8_t attr;
         };
         std::vector<BorderText> border_texts;
+        uint16_t help_category = 0;
 
         int rows() const { return place.bottom - place.top - 1; }
         int columns() const { return place.right - place.left - 1; }

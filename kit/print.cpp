@@ -111,12 +111,10 @@ void Kit::print(std::string_view text) {
         case ctl::kBell: beep(); break;
         case ctl::kEscape:
             // Esc and its code letter; 'A' takes one more byte, the new attribute.
-            if (i + 1 < text.size() && text[i + 1] == ctl::kSetAttr) {
-                if (i + 2 < text.size())
+            if (i + 1 < text.size()) {
+                if (text[i + 1] == ctl::kSetAttr && i + 2 < text.size())
                     w->attr = uint8_t(text[i + 2]);
-                i += 2;
-            } else {
-                i += 1;
+                i += size_t(ctl::sequence_length(text[i + 1]) - 1);
             }
             break;
         default: put_char(*w, ch); break;

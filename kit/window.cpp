@@ -72,6 +72,7 @@ std::optional<WindowInfo> Kit::window_info(WindowId id) const {
     info.text_attr = w->attr;
     info.shadow = w->shadow;
     info.title = w->title;
+    info.help_category = w->help_category;
     return info;
 }
 
@@ -157,6 +158,14 @@ void Kit::draw_edge(const Window& w, BorderEdge edge) {
         for (int i = 0; i < length; ++i)
             screen_.put(row, start + i, uint8_t(w.title[size_t(i)]), w.title_attr);
     }
+}
+
+void Kit::clear_border_text(WindowId id, BorderEdge edge) {
+    Window* w = find(id);
+    if (!w)
+        return;
+    std::erase_if(w->border_texts, [edge](const Window::BorderText& t) { return t.edge == edge; });
+    draw_edge(*w, edge);
 }
 
 void Kit::draw_frame(const Window& w) {

@@ -51,6 +51,8 @@ struct WindowInfo {
     uint8_t text_attr = 0x07;
     bool shadow = false;
     std::string title;
+    // The help category last set while the window was active.
+    uint16_t help_category = 0;
 };
 
 // The control characters and sequences of formatted print.
@@ -63,6 +65,10 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kEscape = '\x1B';
 constexpr char kSetAttr = 'A'; // Esc 'A' attr: the next byte becomes the text attribute
 constexpr int kTabWidth = 8;
+// Bytes an Esc sequence takes, the Esc itself, its code letter and the code's arguments.
+constexpr int sequence_length(char code) {
+    return code == kSetAttr ? 3 : 2;
+}
 } // namespace ctl
 
 } // namespace kit

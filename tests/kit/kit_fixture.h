@@ -26,7 +26,14 @@ public:
     int key_waits = 0;
 
     void idle(pc::Pc& pc, pc::Idle why, uint64_t) override;
-    void speaker(pc::Pc&, uint32_t hz) override { tones_hz.push_back(hz); }
+    // Called on every tone that sounds (not when the speaker falls silent).
+    std::function<void()> on_tone;
+
+    void speaker(pc::Pc&, uint32_t hz) override {
+        tones_hz.push_back(hz);
+        if (hz != 0 && on_tone)
+            on_tone();
+    }
     int beeps() const;
 };
 

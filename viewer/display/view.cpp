@@ -218,6 +218,7 @@ void picture_help(PictureContext& c) {
     pc.int10(r);
 
     c.kit.set_help_category(kPictureHelp);
+    c.kit.show_help();
     c.kit.clear_screen(0x07);
 
     set_video_mode(pc, c.display, int16_t(c.picture.picture_mode | kKeepMemory),

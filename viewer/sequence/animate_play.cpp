@@ -237,7 +237,7 @@ void playback_help(SequenceContext& c) {
     pc.out8(0x3CF, 0x00); // read mode 0, write mode 0
     set_mode(pc, 0x83);   // text mode 3, video memory kept
     c.kit.set_help_category(kPlaybackHelp);
-    // The help window comes here once the kit has one.
+    c.kit.show_help();
     c.kit.clear_screen(0x07);
     set_mode(pc, uint8_t(c.values.sequence_mode | kKeepMemory));
     reset_write_logic(pc);

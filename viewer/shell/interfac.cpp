@@ -1,6 +1,7 @@
 #include "viewer/shell/interfac.h"
 
 #include "kit/menu.h"
+#include "pc/keycodes.h"
 #include "pc/pc.h"
 #include "pc/xms.h"
 #include "viewer/sequence/sequence.h"
@@ -78,6 +79,17 @@ void init_user_interface(Viewer& v) {
     v.saved_cursor = kit.cursor();
     kit.hide_cursor();
     kit.clear_screen(kTitleAttr);
+    v.help.emplace(kit);
+    v.help->set_up({.file_name = "vrlndpc.hlp",
+                    .key = pc::key::kF1,
+                    .window_attr = 0x31,
+                    .border_attr = 0x31,
+                    .text_attr = 0x3F,
+                    .reference_attr = 0x70,
+                    .selected_attr = 0x70,
+                    .border = kit::BorderStyle::Double,
+                    .pre_help = [&v] { add_shadow(v); }});
+    v.help->set_window(0, 0, 24, 79, kit::BorderStyle::Double);
 }
 
 void run_main_menu(Viewer& v) {

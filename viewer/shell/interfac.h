@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/help.h"
 #include "kit/kit.h"
 #include "viewer/display/video.h"
 #include "viewer/display/view.h"
@@ -19,7 +20,8 @@ struct Viewer {
     explicit Viewer(pc::Pc& machine) : pc(machine) {}
 
     pc::Pc& pc;
-    std::optional<kit::Kit> kit; // started by init_user_interface
+    std::optional<kit::Kit> kit;   // started by init_user_interface
+    std::optional<kit::Help> help; // after the kit, so it goes first
     // The DOS screen and cursor as they were after the banner.
     kit::SavedScreen saved_screen;
     kit::CursorPos saved_cursor;
