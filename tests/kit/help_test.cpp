@@ -1,5 +1,6 @@
 #include "tests/kit/kit_fixture.h"
 #include "tests/support/help_bytes.h"
+#include "tests/support/temp_directory.h"
 
 #include "kit/help.h"
 #include "pc/keycodes.h"
@@ -15,17 +16,10 @@ namespace fs = std::filesystem;
 namespace key = pc::key;
 
 // A host directory for drive C:, made before the PC that maps it.
-struct HelpDrive {
-    fs::path root;
-    HelpDrive() {
-        std::string pattern = (fs::temp_directory_path() / "kit_help_XXXXXX").string();
-        root = fs::canonical(::mkdtemp(pattern.data()));
+struct HelpDrive : ::test::TempDirectory {
+    HelpDrive() : TempDirectory("kit_help_") {
         fs::create_directories(root / "HELP");
         fs::create_directories(root / "OTHER");
-    }
-    ~HelpDrive() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 

@@ -120,6 +120,17 @@ TEST_F(HelpE2e, InThePictureListF1Shows12AndOverAPicture11ThenThePictureAsItWas)
     EXPECT_FALSE(is_help(r.screens[2]));
 }
 
+TEST_F(HelpE2e, InTheSequenceFormWhoseFieldsHaveNoCategoryF1Shows12) {
+    put_help(test::help_file_bytes(viewer_help()), drive());
+    auto r = run("key q\ntype WALK\nscreen @\nkey F1\nscreen @\nkey Esc\nscreen @\nkey Esc\n");
+    ASSERT_EQ(r.screens.size(), 3u);
+    EXPECT_NE(r.screens[0].text(7, 9, 20).find("New Sequence"), std::string::npos)
+        << r.screens[0].raw;
+    EXPECT_EQ(r.screens[0].text(9, 21, 4), "WALK");
+    EXPECT_EQ(row(r.screens[1], 1), "Main one");
+    EXPECT_EQ(r.screens[2].raw, r.screens[0].raw) << "the form, its text and cursor as left";
+}
+
 TEST_F(HelpE2e, WithoutAHelpFileF1DoesNothingAnywhere) {
     test::write_ilbm(test::make_test_picture(800, 600), drive() / "PICTURE" / "BIG.IFF");
     put_help(test::help_file_bytes(viewer_help()), drive() / "ELSEWHERE");
