@@ -3,6 +3,7 @@
 
 #include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
+#include "viewer/sequence/sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ const Expected expected_pictures[] = {
     {"PICTURE/FRACTALS/SPIRAL.IFF", 320, 256, 4, 0, 1, true},
     {"PICTURE/FRACTALS/SEAHORSE.IFF", 320, 200, 4, 0, 1, true},
     {"IMAGES/TITLELVL.IFF", 320, 200, 4, 0, 1, true},
-    {"IMAGES/TITLEMVL.IFF", 320, 200, 4, 0, 1, true},
+    {"IMAGES/TITLEMVL.IFF", 640, 350, 4, 0, 1, true},
 };
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
@@ -147,7 +148,6 @@ TEST_F(DemoDrive, NetpbmDecodesEveryPicture) {
 TEST_F(DemoDrive, HoldsTheDirectoriesAndADosReadme) {
     ASSERT_EQ(status_, 0);
     EXPECT_TRUE(fs::is_directory(drive() / "SEQUENCE"));
-    EXPECT_TRUE(fs::is_empty(drive() / "SEQUENCE"));
     const std::vector<std::uint8_t> readme = read_file(drive() / "README.TXT");
     ASSERT_FALSE(readme.empty());
     for (std::size_t i = 0; i < readme.size(); ++i) {
@@ -157,10 +157,70 @@ TEST_F(DemoDrive, HoldsTheDirectoriesAndADosReadme) {
     }
     const auto files = tree(drive());
     for (const auto& [path, bytes] : files) {
-        const bool listed = path == "README.TXT" ||
+        const bool listed = path == "README.TXT" || path.rfind("SEQUENCE/", 0) == 0 ||
                             std::any_of(std::begin(expected_pictures), std::end(expected_pictures),
                                         [&](const Expected& e) { return path == e.path; });
         EXPECT_TRUE(listed) << "unexpected file " << path;
+    }
+}
+
+// The sequences: one of 320 x 200 with 20 to 60 frames, one of 640 x 350 and one of
+// 320 x 256, their frames all of one size and each different, and the title pictures of the
+// same size as the sequences they end.
+TEST_F(DemoDrive, SequencesNameTheirFramesAndTheTitlesFitThem) {
+    ASSERT_EQ(status_, 0);
+    struct Want {
+        const char* file;
+        std::uint16_t width, height;
+        int min_frames, max_frames;
+        const char* title; // the last frame above ten, or nothing
+    };
+    const Want wants[] = {
+        {"ORBIT.SEQ", 320, 200, 20, 60, "IMAGES/TITLELVL.IFF"},
+        {"RIPPLE.SEQ", 640, 350, 11, 60, "IMAGES/TITLEMVL.IFF"},
+        {"TANK.SEQ", 320, 256, 2, 10, nullptr},
+    };
+    std::map<std::string, int> names; // every frame's file name, over all sequences
+    auto header = [](const fs::path& path, img::ImageDescriptor& d) {
+        const std::vector<std::uint8_t> bytes = read_file(path);
+        io::MemoryInputStream in(bytes);
+        img::ColourMap colours;
+        return img::iff_read_header(in, d, colours) == 0;
+    };
+    for (const Want& want : wants) {
+        SCOPED_TRACE(want.file);
+        const std::vector<std::uint8_t> bytes = read_file(drive() / "SEQUENCE" / want.file);
+        ASSERT_EQ(bytes.size(), viewer::kSequenceRecordSize);
+        const viewer::SequenceRecord record = viewer::decode_sequence(
+            std::span<const std::uint8_t, viewer::kSequenceRecordSize>(bytes.data(), bytes.size()));
+        EXPECT_EQ(viewer::field_text(record.filename) + ".SEQ", want.file);
+        std::string folder = viewer::field_text(record.image_path);
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        std::vector<fs::path> frames;
+        for (const auto& entry : fs::directory_iterator(drive() / folder))
+            frames.push_back(entry.path());
+        std::sort(frames.begin(), frames.end());
+        EXPECT_GE(int(frames.size()), want.min_frames);
+        EXPECT_LE(int(frames.size()), want.max_frames);
+        std::vector<std::uint8_t> previous;
+        for (const fs::path& frame : frames) {
+            img::ImageDescriptor d;
+            ASSERT_TRUE(header(frame, d)) << frame;
+            EXPECT_EQ(d.width, want.width) << frame;
+            EXPECT_EQ(d.height, want.height) << frame;
+            EXPECT_EQ(d.planes, 4) << frame;
+            std::vector<std::uint8_t> body = read_file(frame);
+            EXPECT_NE(body, previous) << frame << " is the frame before it again";
+            previous = body;
+            EXPECT_EQ(names[frame.filename().string()]++, 0)
+                << frame.filename() << ": the distribution disks need each name once";
+        }
+        if (want.title) {
+            img::ImageDescriptor d;
+            ASSERT_TRUE(header(drive() / want.title, d));
+            EXPECT_EQ(d.width, want.width);
+            EXPECT_EQ(d.height, want.height);
+        }
     }
 }
 

@@ -84,17 +84,23 @@ TEST_F(MainMenu, StartsAsTheLayoutGivesIt) {
 }
 
 TEST_F(MainMenu, SelectionCharactersInEitherCaseRunTheirBox) {
-    // New Sequence opens its form and Edit Sequence (without a sequence directory) its
-    // error box: Esc leaves either, back to the menu.
+    // New Sequence opens its form, and Show Sequence and Edit Sequence (without a sequence
+    // directory) their error box: Esc leaves each, back to the menu.
     struct Case {
         const char* key;
         int box;
         const char* then;
     };
     const Case cases[] = {
-        {"h", kShowSequence, ""}, {"H", kShowSequence, ""}, {"i", kSystemInfo, ""},
-        {"I", kSystemInfo, ""},   {"p", kPaste, ""},        {"P", kPaste, ""},
-        {"q", 3, "key Esc\n"},    {"Q", 3, "key Esc\n"},    {"e", 4, "key Esc\n"},
+        {"h", kShowSequence, "key Esc\n"},
+        {"H", kShowSequence, "key Esc\n"},
+        {"i", kSystemInfo, ""},
+        {"I", kSystemInfo, ""},
+        {"p", kPaste, ""},
+        {"P", kPaste, ""},
+        {"q", 3, "key Esc\n"},
+        {"Q", 3, "key Esc\n"},
+        {"e", 4, "key Esc\n"},
         {"E", 4, "key Esc\n"},
     };
     for (const Case& c : cases) {

@@ -32,6 +32,14 @@ Canvas test_card(int width, int height, double pixel_aspect);
 // Bubbles over a gradient; `mask` gets one byte per pixel, non-zero inside the bubbles.
 Canvas bubbles(int width, int height, double pixel_aspect, std::vector<std::uint8_t>& mask);
 
+// Animation: frame `frame` of a loop of `frames` that plays round without a jump.
+// A planet and its moon circling the sun.
+Canvas orbit_frame(int width, int height, double pixel_aspect, int frame, int frames);
+// Rings from two stones running outwards over the water.
+Canvas ripple_frame(int width, int height, double pixel_aspect, int frame, int frames);
+// A tall fish tank: sky and swell at the top, a chest in the sand at the bottom.
+Canvas tank_frame(int width, int height, double pixel_aspect, int frame, int frames);
+
 // The product name.
 Canvas name_banner(int width, int height, double pixel_aspect);
 Canvas title_chrome(int width, int height, double pixel_aspect);

@@ -2,7 +2,9 @@
 
 #include "tools/demogen/art.h"
 #include "tools/demogen/ilbm_out.h"
+#include "viewer/sequence/sequence.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +35,30 @@ struct Entry {
     const char* shows;
     std::function<Canvas(int, int, double, PictureFormat&)> draw;
     PictureFormat format;
+    double aspect = 0; // how tall a pixel shows; 0: as the viewer shows a picture of the size
+};
+
+// Sequences play 320-pixel frames in the 320 x 200 mode and 640-pixel ones in 640 x 350.
+double sequence_pixel_aspect(int width) {
+    return width == 320 ? 1.2 : 1.37;
+}
+
+// A sequence of the drive: its file SEQUENCE\NAME.SEQ and its frames in SEQUENCE\NAME\.
+struct SequenceEntry {
+    const char* name;   // the sequence file's base name and its folder's name
+    const char* prefix; // of its frame files, PREFIXnn.IFF; unique on the drive, since the
+                        // distribution disks hold every file side by side
+    int width;
+    int height;
+    int frames;
+    const char* description; // at most 39 characters
+    Canvas (*draw)(int, int, double, int, int);
+};
+
+const SequenceEntry sequences[] = {
+    {"ORBIT", "ORB", 320, 200, 40, "A planet and its moon circle the sun", orbit_frame},
+    {"RIPPLE", "RIP", 640, 350, 24, "Rings from two stones run over a pond", ripple_frame},
+    {"TANK", "TNK", 320, 256, 10, "A fish tank: Up and Down show each end", tank_frame},
 };
 
 template <Canvas (*art)(int, int, double)>
@@ -148,11 +174,12 @@ std::vector<Entry> entries() {
          plain<title_chrome>,
          {}},
         {"IMAGES\\TITLEMVL.IFF",
-         320,
-         200,
+         640,
+         350,
          "title card: the name over a striped sun and a grid",
          plain<title_retro_sun>,
-         {}},
+         {},
+         sequence_pixel_aspect(640)},
     };
 }
 
@@ -222,14 +249,53 @@ std::string write_drive(const std::string& directory) {
     };
     for (const Entry& entry : entries()) {
         PictureFormat format = entry.format;
-        const Canvas canvas = entry.draw(entry.width, entry.height,
-                                         screen_pixel_aspect(entry.width, entry.height), format);
+        const double aspect =
+            entry.aspect > 0 ? entry.aspect : screen_pixel_aspect(entry.width, entry.height);
+        const Canvas canvas = entry.draw(entry.width, entry.height, aspect, format);
         const fs::path path = host_path(root, entry.path);
         if (!write_bytes(path, encode_ilbm(canvas, format))) {
             return "cannot write " + path.string();
         }
         lines.push_back(std::string(entry.path) + "  (" + format_summary(entry, format) + ")");
         lines.push_back(std::string("    ") + entry.shows);
+    }
+    lines.push_back("");
+    lines.push_back("Sequences for Show Sequence. It asks how many pictures to load; above ten,");
+    lines.push_back("the last one shown is the title card of IMAGES\\ for the width. While one");
+    lines.push_back("plays: Space pauses, the arrows step, s and f slow and speed, d reverses,");
+    lines.push_back("r repeats, o plays once, b grey, c colour, i inverts, Esc returns.");
+    lines.push_back("");
+    for (const SequenceEntry& sequence : sequences) {
+        const std::string folder = std::string("SEQUENCE\\") + sequence.name;
+        fs::create_directories(host_path(root, folder), error);
+        if (error) {
+            return "cannot create " + host_path(root, folder).string() + ": " + error.message();
+        }
+        for (int frame = 0; frame < sequence.frames; ++frame) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%s%02d.IFF", sequence.prefix, frame);
+            const Canvas canvas =
+                sequence.draw(sequence.width, sequence.height,
+                              sequence_pixel_aspect(sequence.width), frame, sequence.frames);
+            const fs::path path = host_path(root, folder + "\\" + name);
+            if (!write_bytes(path, encode_ilbm(canvas, PictureFormat{}))) {
+                return "cannot write " + path.string();
+            }
+        }
+        viewer::SequenceRecord record;
+        viewer::set_field_text(record.filename, sequence.name);
+        viewer::set_field_text(record.description, sequence.description);
+        viewer::set_field_text(record.image_path, folder);
+        viewer::set_field_text(record.file_spec, "*.IFF");
+        const viewer::SequenceBytes bytes = viewer::encode_sequence(record);
+        const fs::path path = host_path(root, folder + ".SEQ");
+        if (!write_bytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) {
+            return "cannot write " + path.string();
+        }
+        lines.push_back(folder + ".SEQ  (" + std::to_string(sequence.frames) + " pictures of " +
+                        std::to_string(sequence.width) + " x " + std::to_string(sequence.height) +
+                        ")");
+        lines.push_back(std::string("    ") + sequence.description);
     }
     lines.push_back("");
     lines.push_back("SEQUENCE\\ holds the sequence files, and IMAGES\\ the pictures they share.");

@@ -2,10 +2,13 @@
 // each frame is decoded row by row into one conventional buffer and moved into XMS.
 #include "viewer/sequence/animate.h"
 
+#include "kit/form.h"
 #include "kit/kit.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_stream.h"
 #include "pc/pc.h"
+#include "viewer/sequence/findpics.h"
+#include "viewer/sequence/sequence.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,8 +20,11 @@ namespace viewer {
 
 namespace {
 
-constexpr uint8_t kLoadingAttr = 0x31;      // blue on cyan
-constexpr uint8_t kLoadingTitleAttr = 0x3F; // bright white on cyan
+constexpr uint8_t kLoadingAttr = 0x31;        // blue on cyan
+constexpr uint8_t kQuestionBorderAttr = 0x1F; // bright white on blue
+constexpr uint8_t kQuestionAttr = 0x17;       // light grey on blue
+constexpr uint8_t kCountFieldAttr = 0x71;     // blue on light grey
+constexpr uint8_t kLoadingTitleAttr = 0x3F;   // bright white on cyan
 constexpr int kFramesWithoutTitle = 10;
 constexpr uint32_t kMaxPlanes = 4;
 constexpr uint16_t kLowResWidth = 320;
@@ -125,6 +131,58 @@ void decode_frame(io::InputStream& in, const image::ImageDescriptor& d, std::spa
 }
 
 } // namespace
+
+std::optional<uint16_t> ask_display_count(SequenceContext& c, uint16_t offered) {
+    kit::Kit& kit = c.kit;
+    WindowGuard question(kit, kit.open_window({8, 24, 16, 54, kit::BorderStyle::Double,
+                                               kQuestionBorderAttr, kQuestionAttr}));
+    if (!question.id())
+        return std::nullopt;
+    c.add_shadow();
+    char line[40];
+    std::snprintf(line, sizeof line, "Space for %u images.", unsigned(offered));
+    kit.print_centred(*question.id(), 1, kQuestionAttr, line);
+    kit.print_centred(*question.id(), 3, kQuestionAttr, "Display how many?");
+    char proposal[8];
+    std::snprintf(proposal, sizeof proposal, "%-3u", unsigned(offered));
+    std::string count = proposal;
+    kit::Form form(kit, 1, kCountFieldAttr, kCountFieldAttr);
+    form.add({.row = 5,
+              .column = 13,
+              .text = &count,
+              .picture = "%%%",
+              .flags = kit::field_flag::kRequired | kit::field_flag::kTrimTrailing,
+              .tag = 1,
+              .start = kit::StartMode::Replace,
+              .validate = [offered](std::string_view text) {
+                  return int(check_display_count(text, offered));
+              }});
+    if (form.run(1) != 1)
+        return std::nullopt;
+    int frames = 0;
+    std::string_view text = count;
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    std::from_chars(text.data(), text.data() + text.size(), frames);
+    return uint16_t(frames);
+}
+
+void show_sequence(SequenceContext& c) {
+    kit::Kit& kit = c.kit;
+    SequenceRecord record;
+    if (!choose_sequence(kit, record))
+        return;
+    PictureNames names;
+    if (find_pictures(kit, record, names) == 0) {
+        kit.error_box("No files found in sequence.");
+        return;
+    }
+    std::vector<std::string> list;
+    for (int i = 0; i < names.count(); ++i)
+        list.push_back(names.name(i));
+    load_sequence(c, field_text(record.image_path), list,
+                  [&c](uint16_t offered) { return ask_display_count(c, offered); });
+}
 
 uint32_t FrameTable::offset(uint16_t frame) const {
     auto bytes = block_.bytes().subspan(size_t(frame) * 4, 4);

@@ -61,6 +61,9 @@ private:
     pc::FarBlock block_;
 };
 
+// The Show Sequence command: chooser, picture listing, loading, playback, freeing.
+void show_sequence(SequenceContext& c);
+
 // Asks how many of `offered` frames to show; nothing when the user leaves with Esc.
 using AskDisplayCount = std::function<std::optional<uint16_t>(uint16_t offered)>;
 
@@ -68,6 +71,9 @@ using AskDisplayCount = std::function<std::optional<uint16_t>(uint16_t offered)>
 // pictures in `image_path`) into XMS, playback. Frees everything it took on every way out.
 void load_sequence(SequenceContext& c, std::string_view image_path,
                    std::span<const std::string> names, const AskDisplayCount& ask);
+
+// The question window with its one-field form "Display how many?".
+std::optional<uint16_t> ask_display_count(SequenceContext& c, uint16_t offered);
 
 // The validation of the "Display how many?" field: 0 when the number in `text` is from 1
 // to `offered`, else 1 (the cursor goes to the field's first position).

@@ -170,6 +170,8 @@ void show_sequence_action(Viewer& v) {
         kit.error_box("No XMS memory available.");
         return;
     }
+    SequenceContext context{v.pc, kit, v.display, v.sequence, [&v] { add_shadow(v); }};
+    show_sequence(context);
 }
 
 void new_sequence_action(Viewer& v) {

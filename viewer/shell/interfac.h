@@ -5,6 +5,7 @@
 #include "viewer/display/video.h"
 #include "viewer/display/view.h"
 #include "viewer/paste/form.h"
+#include "viewer/sequence/animate.h"
 
 #include <optional>
 #include <string_view>
@@ -28,6 +29,7 @@ struct Viewer {
     DisplayState display;
     PictureState picture;
     PasteState paste;
+    SequenceValues sequence; // the sequence-wide values of the last load
 };
 
 void init_user_interface(Viewer& v);
