@@ -2,6 +2,7 @@
 // and playback, looked at with screen dumps and shots.
 
 #include "animate_files.h"
+#include "help_bytes.h"
 #include "picture_files.h"
 #include "session.h"
 #include "viewer/sequence/sequence.h"
@@ -103,6 +104,31 @@ TEST_F(ShowSequence, ThreeOfFivePlayTheThirdSecondAndFirstPictures) {
     EXPECT_EQ(after.text(11, 53, 17), "│ Show Sequence │");
     EXPECT_EQ(after.text(20, 75, 1), " ") << "no loading window";
     EXPECT_FALSE(after.cursor_shown);
+}
+
+TEST_F(ShowSequence, F1ShowsPlaybackHelpAndTheNextFrameComesBackInItsColours) {
+    add(4);
+    std::ofstream(drive() / "VRLNDPC.HLP", std::ios::binary) << test::help_file_bytes(
+        {"*I test\n",
+         {{12, "Menu", "Menu help\n*E\n"}, {9, "Playback", "Playback help\n*E\n"}},
+         true});
+    // Frame 0 is the fourth picture; F1 during it, help left at once: frame 1 follows.
+    auto r = run("type 4\nkey Enter\nwait 100\n" + shot_line(0) +
+                 "key F1\nscreen @\nkey Esc\nwait 100\n" + shot_line(1) + "key b\nwait 300\n" +
+                 "key F1\nkey Esc\nwait 100\n" + shot_line(2) + "key q\nscreen @\n");
+    ASSERT_EQ(r.screens.size(), 2u) << r.err;
+    EXPECT_EQ(r.screens[0].mode, "mode 03h");
+    EXPECT_NE(r.screens[0].raw.find("Playback help"), std::string::npos) << r.screens[0].raw;
+    EXPECT_EQ(shown(0), 3);
+    EXPECT_EQ(shown(1), 2);
+    // Grey stays grey through help: frame 2 is not in the picture's colours.
+    EXPECT_EQ(shown(2), -1);
+    test::RgbImage grey = test::read_png(shot(2));
+    ASSERT_EQ(grey.width, 320);
+    EXPECT_EQ(grey.at(0, 0).r, grey.at(0, 0).g);
+    EXPECT_EQ(grey.at(0, 0).g, grey.at(0, 0).b);
+    EXPECT_EQ(r.screens[1].mode, "mode 03h");
+    EXPECT_EQ(r.screens[1].text(11, 53, 17), "│ Show Sequence │");
 }
 
 TEST_F(ShowSequence, WithRoomForNoneEveryCountIsRefusedAndEscLeaves) {
