@@ -62,7 +62,7 @@ bool Form::add(FormField field) {
 
 int Form::find(int tag) const {
     for (int i = 0; i < int(fields_.size()); ++i)
-        if (fields_[std::size_t(i)].spec.tag == tag)
+        if (fields_[std::size_t(i)].def.tag == tag)
             return i;
     return -1;
 }
@@ -71,7 +71,7 @@ void Form::draw(int index, bool editing) {
     const Field& f = fields_[std::size_t(index)];
     std::string cells = f.text;
     cells.resize(std::size_t(f.capacity()), ' ');
-    kit_.print_at(*window_, f.spec.row, f.spec.column, cells, editing ? edit_attr_ : field_attr_);
+    kit_.print_at(*window_, f.def.row, f.def.column, cells, editing ? edit_attr_ : field_attr_);
 }
 
 void Form::place_cursor() {
@@ -80,7 +80,7 @@ void Form::place_cursor() {
         return;
     const Field& f = fields_[std::size_t(current_)];
     kit_.set_cursor(
-        {info->place.top + 1 + f.spec.row, info->place.left + 1 + f.spec.column + position_});
+        {info->place.top + 1 + f.def.row, info->place.left + 1 + f.def.column + position_});
     set_cursor_shape(kit_.pc(), insert_ ? kInsertShape : kOverwriteShape);
 }
 
@@ -91,12 +91,12 @@ void Form::enter(int index, EntryDirection direction) {
     position_ = 0;
     insert_ = has(options_, FormOptions::InsertMode);
     kit_.push_help_category();
-    kit_.set_help_category(f.spec.help_category);
+    kit_.set_help_category(f.def.help_category);
     draw(index, true);
     place_cursor();
-    if (f.spec.on_entry) {
+    if (f.def.on_entry) {
         // A copy, so that the hook may not pull the function from under itself.
-        auto hook = f.spec.on_entry;
+        auto hook = f.def.on_entry;
         hook(*this);
         place_cursor();
     }
@@ -104,10 +104,10 @@ void Form::enter(int index, EntryDirection direction) {
 
 bool Form::leave() {
     Field& f = fields_[std::size_t(current_)];
-    if (f.spec.flags & field_flag::kTrimLeading)
+    if (f.def.flags & field_flag::kTrimLeading)
         f.text.erase(0, std::min(f.text.size(), f.text.find_first_not_of(' ')));
-    if (f.spec.validate) {
-        int n = f.spec.validate(f.text);
+    if (f.def.validate) {
+        int n = f.def.validate(f.text);
         if (n >= 1) {
             position_ = std::min(n - 1, int(f.text.size()));
             draw(current_, true);
@@ -124,14 +124,14 @@ bool Form::fits(const std::string& candidate, int from) const {
     const Field& f = fields_[std::size_t(current_)];
     for (int i = std::max(from, 0); i < int(candidate.size()); ++i)
         if (i >= f.capacity() ||
-            !picture_accepts(f.spec.picture[std::size_t(i)], uint8_t(candidate[std::size_t(i)])))
+            !picture_accepts(f.def.picture[std::size_t(i)], uint8_t(candidate[std::size_t(i)])))
             return false;
     return true;
 }
 
 void Form::type_char(uint8_t ch, bool replace) {
     Field& f = fields_[std::size_t(current_)];
-    if (position_ >= f.capacity() || !picture_accepts(f.spec.picture[std::size_t(position_)], ch)) {
+    if (position_ >= f.capacity() || !picture_accepts(f.def.picture[std::size_t(position_)], ch)) {
         kit_.beep();
         return;
     }
@@ -218,10 +218,10 @@ int Form::neighbour(Step step) const {
     if (step == Step::Previous)
         return (current_ + n - 1) % n;
     // The nearest row above or below, and in it the nearest column.
-    const FormField& from = fields_[std::size_t(current_)].spec;
+    const FormField& from = fields_[std::size_t(current_)].def;
     int best = current_;
     for (int i = 0; i < n; ++i) {
-        const FormField& to = fields_[std::size_t(i)].spec;
+        const FormField& to = fields_[std::size_t(i)].def;
         int dy = to.row - from.row;
         if (step == Step::Up ? dy >= 0 : dy <= 0)
             continue;
@@ -229,7 +229,7 @@ int Form::neighbour(Step step) const {
             best = i;
             continue;
         }
-        const FormField& b = fields_[std::size_t(best)].spec;
+        const FormField& b = fields_[std::size_t(best)].def;
         int best_dy = std::abs(b.row - from.row);
         if (std::abs(dy) < best_dy ||
             (std::abs(dy) == best_dy &&
@@ -242,13 +242,13 @@ int Form::neighbour(Step step) const {
 std::optional<std::pair<int, int>> Form::refusal() {
     for (int i = 0; i < int(fields_.size()); ++i) {
         const Field& f = fields_[std::size_t(i)];
-        if ((f.spec.flags & field_flag::kRequired) && blank(f.text))
+        if ((f.def.flags & field_flag::kRequired) && blank(f.text))
             return std::pair{i, 0};
     }
     for (int i = 0; i < int(fields_.size()); ++i) {
         const Field& f = fields_[std::size_t(i)];
-        if (f.spec.validate)
-            if (int n = f.spec.validate(f.text); n >= 1)
+        if (f.def.validate)
+            if (int n = f.def.validate(f.text); n >= 1)
                 return std::pair{i, std::min(n - 1, int(f.text.size()))};
     }
     return std::nullopt;
@@ -257,10 +257,10 @@ std::optional<std::pair<int, int>> Form::refusal() {
 void Form::hand_back() {
     for (Field& f : fields_) {
         std::string text = f.text;
-        if (f.spec.flags & field_flag::kTrimTrailing)
+        if (f.def.flags & field_flag::kTrimTrailing)
             text.erase(text.find_last_not_of(' ') + 1);
         if (text != f.start_text)
-            *f.spec.text = text;
+            *f.def.text = text;
     }
 }
 
@@ -271,10 +271,9 @@ int Form::run(int start_tag) {
         return -1;
     }
     for (Field& f : fields_) {
-        f.text = f.spec.start == StartMode::Blank
-                     ? std::string()
-                     : f.spec.text->substr(0, std::size_t(f.capacity()));
-        f.replace_armed = f.spec.start == StartMode::Replace;
+        f.text = f.def.start == StartMode::Blank ? std::string()
+                                                 : f.def.text->substr(0, std::size_t(f.capacity()));
+        f.replace_armed = f.def.start == StartMode::Replace;
         f.entered = EntryDirection::Forward;
         f.start_text = f.text;
     }

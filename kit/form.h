@@ -107,7 +107,7 @@ public:
     int find(int tag) const;
     int current() const { return current_; }
     int field_count() const { return int(fields_.size()); }
-    const FormField& field(int index) const { return fields_[std::size_t(index)].spec; }
+    const FormField& field(int index) const { return fields_[std::size_t(index)].def; }
     // The text as it stands in the form.
     const std::string& text(int index) const { return fields_[std::size_t(index)].text; }
     // How the cursor last came into the field.
@@ -115,12 +115,12 @@ public:
 
 private:
     struct Field {
-        FormField spec;
+        FormField def;
         std::string text;
         std::string start_text; // what it showed when the run began
         EntryDirection entered = EntryDirection::Forward;
         bool replace_armed = false;
-        int capacity() const { return int(spec.picture.size()); }
+        int capacity() const { return int(def.picture.size()); }
     };
     enum class Step { Stay, Next, Previous, Up, Down, Finish, Escape };
 

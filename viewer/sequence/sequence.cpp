@@ -20,7 +20,7 @@ constexpr std::string_view kNewExtension = ".SQ$";
 constexpr std::string_view kOldExtension = ".SQ~";
 constexpr uint8_t kShadowAttr = 0x08; // the viewer's window shadow
 
-// The record's numbers on disk.
+// The record's numbers on disk; its strings lie at their offsets in SequenceRecord.
 namespace layout {
 using PictureCount = io::Field<int16_t, 104, std::endian::little>;
 using ReservedWord = io::Field<int16_t, 106, std::endian::little>;
@@ -180,10 +180,10 @@ char confirm(kit::Kit& kit) {
 
 SequenceBytes encode_sequence(const SequenceRecord& r) {
     SequenceBytes b{};
-    store_chars(&b[0], r.filename);
-    store_chars(&b[9], r.description);
-    store_chars(&b[50], r.image_path);
-    store_chars(&b[91], r.file_spec);
+    store_chars(&b[offsetof(SequenceRecord, filename)], r.filename);
+    store_chars(&b[offsetof(SequenceRecord, description)], r.description);
+    store_chars(&b[offsetof(SequenceRecord, image_path)], r.image_path);
+    store_chars(&b[offsetof(SequenceRecord, file_spec)], r.file_spec);
     std::span<uint8_t, kSequenceRecordSize> record(b);
     layout::PictureCount::store(record, r.picture_count);
     layout::ReservedWord::store(record, r.reserved_word);
@@ -193,10 +193,10 @@ SequenceBytes encode_sequence(const SequenceRecord& r) {
 
 SequenceRecord decode_sequence(std::span<const uint8_t, kSequenceRecordSize> b) {
     SequenceRecord r;
-    load_chars(&b[0], r.filename);
-    load_chars(&b[9], r.description);
-    load_chars(&b[50], r.image_path);
-    load_chars(&b[91], r.file_spec);
+    load_chars(&b[offsetof(SequenceRecord, filename)], r.filename);
+    load_chars(&b[offsetof(SequenceRecord, description)], r.description);
+    load_chars(&b[offsetof(SequenceRecord, image_path)], r.image_path);
+    load_chars(&b[offsetof(SequenceRecord, file_spec)], r.file_spec);
     r.picture_count = layout::PictureCount::load(b);
     r.reserved_word = layout::ReservedWord::load(b);
     r.reserved_tail = layout::ReservedTail::load(b);
