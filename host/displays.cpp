@@ -30,21 +30,20 @@ DisplayKind resolve_auto_display(bool have_script) {
 }
 
 pc::Result<std::unique_ptr<pc::Console>, std::string>
-open_display(DisplayKind display, const LaunchOptions& options,
-             std::function<void(pc::Pc&)> on_disk_key) {
+open_display(DisplayKind display, const LaunchOptions& options, HostActions actions) {
     std::string error;
     std::unique_ptr<pc::Console> console;
     switch (display) {
     case DisplayKind::Terminal: {
         TerminalOptions terminal;
         terminal.gfx = options.gfx;
-        terminal.on_disk_key = std::move(on_disk_key);
+        terminal.actions = std::move(actions);
         console = open_terminal_console(terminal, error);
         break;
     }
     case DisplayKind::Window: {
         WindowOptions window;
-        window.on_disk_key = std::move(on_disk_key);
+        window.actions = std::move(actions);
         console = open_window_console(window, error);
         break;
     }

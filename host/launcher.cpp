@@ -4,6 +4,7 @@
 #include "host/drives.h"
 #include "host/null_console.h"
 #include "host/options.h"
+#include "host/screenshot.h"
 #include "host/script_console.h"
 #include "host/snapshot/png.h"
 #include "pc/dos/dos.h"
@@ -88,11 +89,13 @@ struct SessionOutcome {
 std::optional<SessionOutcome> run_session(const Program& program, const LaunchOptions& options,
                                           DisplayKind display, std::optional<ParsedScript> script,
                                           pc::Pc& pc) {
-    auto on_disk_key = [](pc::Pc& p) {
+    HostActions actions;
+    actions.next_disk = [](pc::Pc& p) {
         if (auto drive = p.dos().first_floppy())
             p.dos().next_disk(*drive);
     };
-    auto opened = open_display(display, options, on_disk_key);
+    actions.screenshot = [&program](pc::Pc& p) { return save_screenshot(p, program.name); };
+    auto opened = open_display(display, options, actions);
     if (!opened) {
         complain(program, opened.error());
         return std::nullopt;

@@ -29,9 +29,22 @@ void Clock::advance_to_us(uint64_t target_us) {
         machine_us_ = target_us;
 }
 
+namespace {
+
+// The PIT runs at 1193182 Hz and the BIOS counts every 65536th period.
+constexpr uint64_t kPitHz = 1193182;
+constexpr uint64_t kPeriodsPerTick = 65536;
+
+} // namespace
+
 uint32_t Clock::ticks() const {
-    // The PIT runs at 1193182 Hz and the BIOS counts every 65536th period.
-    return static_cast<uint32_t>(now_us() * 1193182ull / 65536ull / 1000000ull);
+    return static_cast<uint32_t>(now_us() * kPitHz / kPeriodsPerTick / 1000000ull);
+}
+
+uint64_t Clock::next_tick_us() const {
+    uint64_t next = uint64_t(ticks()) + 1;
+    // The first microsecond at which ticks() reads `next`.
+    return (next * kPeriodsPerTick * 1000000ull + kPitHz - 1) / kPitHz;
 }
 
 } // namespace pc

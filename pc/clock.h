@@ -22,6 +22,8 @@ public:
     void advance_to_us(uint64_t target_us);
     // BIOS timer ticks (18.2 Hz) since switch-on.
     uint32_t ticks() const;
+    // When the tick after now falls due.
+    uint64_t next_tick_us() const;
 
 private:
     TimeMode mode_;

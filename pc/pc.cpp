@@ -78,7 +78,8 @@ uint16_t Pc::get_key() {
 
 bool Pc::key_ready() {
     clock_.pass_us(kKeyPollUs);
-    console_idle(Idle::Poll, 0);
+    // The next timer tick is the next thing a polling program can be waiting for.
+    console_idle(Idle::Poll, clock_.next_tick_us());
     return !keyboard_.empty();
 }
 

@@ -183,6 +183,24 @@ std::string render_frame(const CellGrid* previous, const CellGrid& next, TermSiz
     return out;
 }
 
+std::string render_status_row(TermSize size, std::string_view text) {
+    std::string out = "\x1b[?2026h\x1b"
+                      "7"; // DECSC
+    move_to(out, size.rows - 1, 0);
+    out += "\x1b[0m";
+    // Printable ASCII only, cut to the row: the text is ours, but a path need not be.
+    int room = size.columns;
+    for (char c : text) {
+        if (room == 0)
+            break;
+        out += (c >= 0x20 && c < 0x7F) ? c : '?';
+        --room;
+    }
+    out += "\x1b[K\x1b"
+           "8\x1b[?2026l"; // DECRC
+    return out;
+}
+
 std::string too_small_message(TermSize size, int need_columns, int need_rows) {
     char buf[80];
     int len = std::snprintf(buf, sizeof buf, "Terminal is %dx%d; need %dx%d", size.columns,

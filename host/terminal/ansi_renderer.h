@@ -3,6 +3,7 @@
 #include "host/terminal/cell_grid.h"
 
 #include <string>
+#include <string_view>
 
 namespace host::terminal {
 
@@ -25,6 +26,10 @@ std::string render_too_small(TermSize size, int need_columns, int need_rows);
 
 // The message itself: "Terminal is 60x20; need 80x25".
 std::string too_small_message(TermSize size, int need_columns, int need_rows);
+
+// The status line on the terminal's last row, in the terminal's own colours, the rest of
+// the row cleared; the cursor is left where it was.
+std::string render_status_row(TermSize size, std::string_view text);
 
 // Appends the UTF-8 form of `c`.
 void append_utf8(std::string& out, char32_t c);

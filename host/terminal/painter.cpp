@@ -41,7 +41,14 @@ std::string Painter::paint_text(const pc::Vga& vga, TermSize size) {
     return out;
 }
 
-std::string Painter::paint_graphics(const pc::Vga& vga, TermSize size) {
+TermSize picture_area(TermSize size) {
+    if (size.rows > pc::TextFrame::kRows)
+        --size.rows;
+    return size;
+}
+
+std::string Painter::paint_graphics(const pc::Vga& vga, TermSize terminal) {
+    TermSize size = picture_area(terminal);
     vga.render(pixels_);
     if (graphics_ == GraphicsKind::Blocks) {
         picture_to_blocks(pixels_, size, cell_, next_);
@@ -67,7 +74,7 @@ std::string Painter::paint_graphics(const pc::Vga& vga, TermSize size) {
         out += "\x1b[0m\x1b[2J\x1b[?25l";
     // Sixel images move the cursor below them: keep a row spare so nothing scrolls.
     bool sixel = graphics_ == GraphicsKind::Sixel;
-    Placement p = fit_four_by_three(size, cell_, sixel ? 1 : 0);
+    Placement p = fit_four_by_three(size, cell_, sixel && size == terminal ? 1 : 0);
     char move[32];
     std::snprintf(move, sizeof move, "\x1b[%d;%dH", p.top + 1, p.left + 1);
     out += move;

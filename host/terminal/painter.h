@@ -16,6 +16,11 @@ namespace host::terminal {
 // How a graphics mode's picture reaches the terminal.
 enum class GraphicsKind { Blocks, Kitty, Sixel };
 
+// Where graphics modes are drawn: the whole terminal but its last row when it has more
+// rows than the text screen (that row carries the status line, and a sixel image can end
+// above it without scrolling the screen).
+TermSize picture_area(TermSize size);
+
 // Turns the video card's display into the bytes that bring the terminal up to date,
 // remembering what the terminal shows so that only changes are sent. Knows nothing of
 // the tty itself, so tests and benchmarks run it on its own.

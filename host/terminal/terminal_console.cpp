@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_console.h"
 
+#include "host/terminal/ansi_renderer.h"
 #include "host/terminal/probe.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
@@ -17,10 +18,6 @@ namespace {
 
 using terminal::InputEvent;
 
-// How often a polling program makes us look at the terminal.
-constexpr uint64_t kPollReadIntervalUs = 1000;
-// The longest a key wait sleeps before looking at the signal flags again.
-constexpr int64_t kMaxSleepUs = 250'000;
 // The longest the probe waits for the terminal's answers.
 constexpr int kProbeTimeoutMs = 200;
 
@@ -36,132 +33,70 @@ terminal::GraphicsKind forced_graphics(GfxKind gfx) {
 
 TerminalConsole::TerminalConsole(std::unique_ptr<terminal::TtyGuard> tty, TerminalOptions options,
                                  terminal::ColourDepth depth, terminal::GraphicsKind graphics)
-    : tty_(std::move(tty)), options_(std::move(options)), painter_(depth, graphics),
-      frame_interval_us_(1'000'000 / uint64_t(std::max(1, options_.max_frames_per_second))) {
+    : PacedConsole(options.max_frames_per_second, std::move(options.actions)), tty_(std::move(tty)),
+      painter_(depth, graphics) {
     size_ = tty_->size();
 }
 
 void TerminalConsole::keep_events(std::vector<InputEvent> events) {
     for (const InputEvent& e : events)
         if (e.kind == InputEvent::Kind::Key)
-            keys_.push_back(e.key);
+            keep_key(e.key);
 }
 
-uint64_t TerminalConsole::steady_us() const {
-    return uint64_t(
-        std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start_).count());
-}
-
-void TerminalConsole::idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) {
-    switch (why) {
-    case pc::Idle::KeyWait:
-        deliver(pc);
-        while (pc.keyboard().empty())
-            pump(pc, kMaxSleepUs, true);
-        break;
-    case pc::Idle::Poll:
-        if (steady_us() - last_read_us_ >= kPollReadIntervalUs || !keys_.empty())
-            pump(pc, 0, false);
-        else
-            present(pc, false);
-        break;
-    case pc::Idle::Delay:
-        // Real time: wait it out here, showing frames and taking keys meanwhile. Machine
-        // time moves only by the program's own account, so one look is all.
-        if (pc.clock().mode() != pc::TimeMode::Real) {
-            pump(pc, 0, false);
-            break;
+void TerminalConsole::draw(pc::Pc& pc, bool full) {
+    // A row below the PC's screen, when there is one, carries the status line.
+    bool status_row = size_.rows > pc::TextFrame::kRows;
+    std::string bytes = painter_.paint(pc.vga(), size_, full);
+    if (status_row) {
+        std::string status = status_line(pc);
+        bool cleared = full || bytes.find("\x1b[2J") != std::string::npos;
+        if (cleared || status != shown_status_) {
+            bytes += terminal::render_status_row(size_, status);
+            shown_status_ = status;
         }
-        for (uint64_t now = pc.clock().now_us(); now < until_us; now = pc.clock().now_us())
-            pump(pc, std::min(int64_t(until_us - now), kMaxSleepUs), false);
-        break;
     }
+    if (!bytes.empty())
+        tty_->write_all(bytes);
 }
 
-void TerminalConsole::pump(pc::Pc& pc, int64_t wait_us, bool present_now) {
-    if (tty_->take_resized()) {
-        size_ = tty_->size();
-        redraw_ = true;
-    }
-    if (tty_->take_resumed()) {
-        size_ = tty_->size();
-        redraw_ = true;
-    }
-    present(pc, present_now);
-    deliver(pc);
-    if (present_now && !pc.keyboard().empty())
-        return;
-
-    // Wake for the Esc timeout and for a frame that the cap holds back.
-    uint64_t now = steady_us();
-    if (auto deadline = decoder_.deadline_us())
-        wait_us = std::min(wait_us, int64_t(*deadline > now ? *deadline - now : 0));
-    bool frame_waiting = redraw_ || pc.vga().generation() != shown_generation_;
-    if (frame_waiting) {
-        uint64_t due = last_present_us_ + frame_interval_us_;
-        wait_us = std::min(wait_us, int64_t(due > now ? due - now : 0));
-    }
-    read_input(wait_us);
-
-    std::vector<InputEvent> events;
-    decoder_.take(steady_us(), events);
-    for (const InputEvent& e : events) {
-        if (e.kind != InputEvent::Kind::Key)
-            continue;
-        if (e.key == pc::key::kF12) {
-            if (options_.on_disk_key)
-                options_.on_disk_key(pc);
-            continue;
-        }
-        keys_.push_back(e.key);
-    }
-    deliver(pc);
-    present(pc, present_now);
-}
-
-void TerminalConsole::read_input(int64_t wait_us) {
+void TerminalConsole::read_host(pc::Pc&, int64_t wait_us, std::vector<HostInput>& out) {
     pollfd p{tty_->fd(), POLLIN, 0};
     int timeout_ms = wait_us <= 0 ? 0 : int((wait_us + 999) / 1000);
     int ready = ::poll(&p, 1, timeout_ms);
-    last_read_us_ = steady_us();
-    if (ready <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR)))
-        return;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(tty_->fd(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
+    if (tty_->take_resized() || tty_->take_resumed()) {
+        size_ = tty_->size();
+        out.push_back({HostInput::Kind::Redraw});
+    }
+    if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buf[4096];
+        for (;;) {
+            ssize_t n = ::read(tty_->fd(), buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            decoder_.feed(std::string_view(buf, size_t(n)), host_now_us());
+            if (size_t(n) < sizeof buf)
+                break;
+        }
+        if (p.revents & (POLLHUP | POLLERR)) {
+            // The terminal has gone: nobody can answer the program any more.
+            throw pc::SessionEnd{1};
+        }
+    }
+    events_.clear();
+    decoder_.take(host_now_us(), events_);
+    for (const InputEvent& e : events_) {
+        if (e.kind != InputEvent::Kind::Key)
             continue;
-        if (n <= 0)
-            break;
-        decoder_.feed(std::string_view(buf, size_t(n)), steady_us());
-        if (size_t(n) < sizeof buf)
-            break;
+        switch (e.key) {
+        case pc::key::kF12: out.push_back({HostInput::Kind::NextDisk}); break;
+        case pc::key::kF11: out.push_back({HostInput::Kind::Screenshot}); break;
+        case terminal_keys::kQuit: out.push_back({HostInput::Kind::Quit}); break;
+        default: out.push_back({HostInput::Kind::Key, e.key}); break;
+        }
     }
-    if (p.revents & (POLLHUP | POLLERR)) {
-        // The terminal has gone: nobody can answer the program any more.
-        throw pc::SessionEnd{1};
-    }
-}
-
-void TerminalConsole::deliver(pc::Pc& pc) {
-    while (!keys_.empty() && pc.keyboard().push(keys_.front()))
-        keys_.pop_front();
-}
-
-void TerminalConsole::present(pc::Pc& pc, bool ignore_cap) {
-    uint64_t generation = pc.vga().generation();
-    if (!redraw_ && ever_presented_ && generation == shown_generation_)
-        return;
-    uint64_t now = steady_us();
-    if (!ignore_cap && ever_presented_ && now < last_present_us_ + frame_interval_us_)
-        return;
-    std::string bytes = painter_.paint(pc.vga(), size_, redraw_);
-    if (!bytes.empty())
-        tty_->write_all(bytes);
-    redraw_ = false;
-    ever_presented_ = true;
-    shown_generation_ = generation;
-    last_present_us_ = now;
 }
 
 std::unique_ptr<TerminalConsole> open_terminal_console(const TerminalOptions& options,

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "host/pacer.h"
 #include "host/terminal/gfx_kind.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/painter.h"
 #include "host/terminal/tty_guard.h"
-#include "pc/console.h"
 
-#include <chrono>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pc {
 class Pc;
@@ -22,18 +20,21 @@ namespace host {
 struct TerminalOptions {
     GfxKind gfx = GfxKind::Auto; // auto: probe the terminal
     int max_frames_per_second = 60;
-    // F12: put the next floppy disk in (the launcher knows the drives).
-    std::function<void(pc::Pc&)> on_disk_key;
+    HostActions actions;
 };
 
+// The terminal's host keys (never seen by the PC).
+namespace terminal_keys {
+constexpr uint16_t kQuit = 0x1B1D; // Ctrl+]
+} // namespace terminal_keys
+
 // The PC shown on /dev/tty: text mode as characters, graphics modes as pixels or blocks,
-// keys decoded into PC key codes. The terminal is given back when it is destroyed.
-class TerminalConsole : public pc::Console {
+// keys decoded into PC key codes, the status line on a row of its own below the screen
+// when the terminal has one. The terminal is given back when the console is destroyed.
+class TerminalConsole : public PacedConsole {
 public:
     TerminalConsole(std::unique_ptr<terminal::TtyGuard> tty, TerminalOptions options,
                     terminal::ColourDepth depth, terminal::GraphicsKind graphics);
-
-    void idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) override;
 
     terminal::GraphicsKind graphics() const { return painter_.graphics(); }
     terminal::ColourDepth depth() const { return painter_.depth(); }
@@ -42,30 +43,16 @@ public:
     void keep_events(std::vector<terminal::InputEvent> events);
 
 private:
-    using SteadyClock = std::chrono::steady_clock;
-
-    // Shows the display if it changed and a frame is due (or at once with `now`), reads
-    // the terminal waiting up to `wait_us` (0: only what is there), hands keys to the PC.
-    void pump(pc::Pc& pc, int64_t wait_us, bool present_now);
-    void present(pc::Pc& pc, bool ignore_cap);
-    void read_input(int64_t wait_us);
-    void deliver(pc::Pc& pc);
-    uint64_t steady_us() const;
+    void draw(pc::Pc& pc, bool full) override;
+    void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) override;
+    std::optional<uint64_t> host_deadline_us() const override { return decoder_.deadline_us(); }
 
     std::unique_ptr<terminal::TtyGuard> tty_;
-    TerminalOptions options_;
     terminal::Painter painter_;
     terminal::KeyDecoder decoder_;
     std::vector<terminal::InputEvent> events_;
-    std::deque<uint16_t> keys_; // decoded, waiting for room in the PC's buffer
     terminal::TermSize size_;
-    bool redraw_ = true;
-    bool ever_presented_ = false;
-    uint64_t shown_generation_ = 0;
-    uint64_t last_present_us_ = 0;
-    uint64_t frame_interval_us_;
-    uint64_t last_read_us_ = 0;
-    SteadyClock::time_point start_ = SteadyClock::now();
+    std::string shown_status_;
 };
 
 // Opens /dev/tty, takes it over and finds how to show graphics (the probe, unless

@@ -247,8 +247,13 @@ KeyEvent KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode keycode, uin
     if (is_modifier(scancode))
         return {};
     bool alt = (modifiers & KMOD_ALT) && !(modifiers & KMOD_MODE);
+    bool ctrl = modifiers & KMOD_CTRL;
     if (scancode == SDL_SCANCODE_F12)
         return {KeyEvent::Kind::NextDisk};
+    if (scancode == SDL_SCANCODE_F11)
+        return {KeyEvent::Kind::Screenshot};
+    if (ctrl && scancode == SDL_SCANCODE_F9)
+        return {KeyEvent::Kind::Quit};
     if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
         return {KeyEvent::Kind::ToggleFullscreen};
     if (auto code = pc_key_for_key_down(scancode, keycode, modifiers)) {

@@ -25,9 +25,10 @@ Set1Scan set1_scan(SDL_Scancode scancode);
 std::optional<uint16_t> pc_key_for_key_down(SDL_Scancode scancode, SDL_Keycode keycode,
                                             uint16_t modifiers);
 
-// What one SDL keyboard event means to the session.
+// What one SDL keyboard event means to the session. The host keys: Alt+Enter full screen,
+// F11 screenshot, F12 next disk, Ctrl+F9 quit.
 struct KeyEvent {
-    enum class Kind { None, PcKey, ToggleFullscreen, NextDisk };
+    enum class Kind { None, PcKey, ToggleFullscreen, NextDisk, Screenshot, Quit };
     Kind kind = Kind::None;
     uint16_t code = 0; // for PcKey
 };

@@ -14,72 +14,20 @@ namespace host {
 
 namespace {
 
-// With nothing to show, a waiting console still looks round this often.
-constexpr int kQuietWaitMs = 100;
 // A sounding tone is fed at least this often (well inside its lead).
-constexpr int kToneFeedMs = int(SpeakerAudio::kLeadUs / 4000);
+constexpr uint64_t kToneFeedUs = SpeakerAudio::kLeadUs / 4;
 
 } // namespace
 
 WindowConsole::WindowConsole(std::unique_ptr<WindowDisplay> display,
                              std::unique_ptr<SpeakerAudio> audio, WindowOptions options)
-    : display_(std::move(display)), audio_(std::move(audio)), options_(std::move(options)) {
-    frame_interval_ms_ = uint64_t(1000 / std::clamp(options_.max_frames_per_second, 1, 1000));
-}
+    : PacedConsole(options.max_frames_per_second, std::move(options.actions)),
+      display_(std::move(display)), audio_(std::move(audio)) {}
 
-void WindowConsole::end_if_closed() const {
-    if (closed_)
-        throw pc::SessionEnd{0};
-}
-
-int WindowConsole::wait_limit_ms(int want_ms) const {
-    int limit = std::max(want_ms, 0);
-    if (needs_present_) {
-        uint64_t now = SDL_GetTicks64();
-        uint64_t due = last_present_ms_ + frame_interval_ms_;
-        limit = std::min<int>(limit, due > now ? int(due - now) : 0);
-    }
+std::optional<uint64_t> WindowConsole::host_deadline_us() const {
     if (audio_ && audio_->sounding())
-        limit = std::min(limit, kToneFeedMs);
-    return limit;
-}
-
-void WindowConsole::idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) {
-    switch (why) {
-    case pc::Idle::Poll:
-        // Programs poll in tight loops; looking at the host's events once a millisecond is
-        // soon enough for any key and spares the window system.
-        if (SDL_GetTicks64() != last_pump_ms_)
-            pump(pc, 0);
-        refresh(pc, false);
-        end_if_closed();
-        return;
-    case pc::Idle::KeyWait:
-        for (;;) {
-            pump(pc, 0);
-            refresh(pc, false);
-            end_if_closed();
-            if (!pc.keyboard().empty())
-                return;
-            pump(pc, wait_limit_ms(kQuietWaitMs));
-        }
-    case pc::Idle::Delay:
-        for (;;) {
-            pump(pc, 0);
-            refresh(pc, false);
-            end_if_closed();
-            uint64_t now = pc.clock().now_us();
-            if (now >= until_us)
-                return;
-            uint64_t left_us = until_us - now;
-            if (left_us < 2000) {
-                // Below the event wait's millisecond grain.
-                std::this_thread::sleep_for(std::chrono::microseconds(left_us));
-                continue;
-            }
-            pump(pc, wait_limit_ms(int(left_us / 1000)));
-        }
-    }
+        return host_now_us() + kToneFeedUs;
+    return std::nullopt;
 }
 
 void WindowConsole::speaker(pc::Pc& pc, uint32_t hz) {
@@ -87,40 +35,52 @@ void WindowConsole::speaker(pc::Pc& pc, uint32_t hz) {
         audio_->set_tone(hz, pc.clock().now_us());
 }
 
-void WindowConsole::pump(pc::Pc& pc, int wait_ms) {
-    last_pump_ms_ = SDL_GetTicks64();
+void WindowConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) {
     SDL_Event event;
-    bool got = wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event);
+    bool got;
+    if (wait_us >= 1000) {
+        got = SDL_WaitEventTimeout(&event, int(wait_us / 1000));
+    } else {
+        // Below the event wait's millisecond grain.
+        if (wait_us > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
+        got = SDL_PollEvent(&event);
+    }
     while (got) {
-        handle(pc, event);
+        handle(pc, event, out);
         got = SDL_PollEvent(&event);
     }
     if (audio_)
         audio_->advance(pc.clock().now_us());
 }
 
-void WindowConsole::handle(pc::Pc& pc, const SDL_Event& event) {
+void WindowConsole::handle(pc::Pc&, const SDL_Event& event, std::vector<HostInput>& out) {
     switch (event.type) {
-    case SDL_QUIT: closed_ = true; break;
+    case SDL_QUIT: out.push_back({HostInput::Kind::Quit}); break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-            closed_ = true;
+            out.push_back({HostInput::Kind::Quit});
         else
-            needs_present_ = true; // exposed, resized, restored: draw again
+            out.push_back({HostInput::Kind::Redraw}); // exposed, resized, restored
         break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& k = event.key.keysym;
         KeyEvent e = keys_.key_down(k.scancode, k.sym, k.mod);
         switch (e.kind) {
-        case KeyEvent::Kind::PcKey: pc.keyboard().push(e.code); break;
+        case KeyEvent::Kind::PcKey: out.push_back({HostInput::Kind::Key, e.code}); break;
         case KeyEvent::Kind::ToggleFullscreen:
             display_->toggle_fullscreen();
-            needs_present_ = true;
+            out.push_back({HostInput::Kind::Redraw});
             break;
         case KeyEvent::Kind::NextDisk:
-            if (options_.on_disk_key && !event.key.repeat)
-                options_.on_disk_key(pc);
+            if (!event.key.repeat)
+                out.push_back({HostInput::Kind::NextDisk});
             break;
+        case KeyEvent::Kind::Screenshot:
+            if (!event.key.repeat)
+                out.push_back({HostInput::Kind::Screenshot});
+            break;
+        case KeyEvent::Kind::Quit: out.push_back({HostInput::Kind::Quit}); break;
         case KeyEvent::Kind::None: break;
         }
         break;
@@ -128,33 +88,33 @@ void WindowConsole::handle(pc::Pc& pc, const SDL_Event& event) {
     case SDL_KEYUP: keys_.key_up(); break;
     case SDL_TEXTINPUT:
         for (uint16_t code : keys_.text_input(event.text.text))
-            pc.keyboard().push(code);
+            out.push_back({HostInput::Kind::Key, code});
         break;
     default: break;
     }
 }
 
-void WindowConsole::refresh(pc::Pc& pc, bool force) {
-    uint64_t now = SDL_GetTicks64();
-    if (!force && now - last_present_ms_ < frame_interval_ms_)
-        return;
+void WindowConsole::take_picture(pc::Pc& pc) {
     uint64_t generation = pc.vga().generation();
-    if (!have_frame_ || generation != shown_generation_) {
-        pc.vga().render(frame_);
-        display_->show(frame_);
-        shown_generation_ = generation;
-        have_frame_ = true;
-        needs_present_ = true;
-    }
-    if (!needs_present_ && !force)
+    if (have_frame_ && generation == shown_generation_)
         return;
+    pc.vga().render(frame_);
+    display_->show(frame_);
+    shown_generation_ = generation;
+    have_frame_ = true;
+}
+
+void WindowConsole::draw(pc::Pc& pc, bool) {
+    take_picture(pc);
+    if (std::string status = status_line(pc); status != shown_status_) {
+        display_->set_status(status);
+        shown_status_ = status;
+    }
     display_->present();
-    needs_present_ = false;
-    last_present_ms_ = now;
 }
 
 bool WindowConsole::read_window_pixels(pc::Pc& pc, pc::PixelFrame& out) {
-    refresh(pc, true);
+    take_picture(pc);
     return display_->read_pixels(out);
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -126,6 +127,13 @@ bool WindowDisplay::read_pixels(pc::PixelFrame& out) {
 void WindowDisplay::toggle_fullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowDisplay::set_status(const std::string& status) {
+    std::string title = kTitle;
+    if (!status.empty())
+        title += " \u2014 " + status;
+    SDL_SetWindowTitle(window_, title.c_str());
 }
 
 uint32_t WindowDisplay::window_id() const {

@@ -31,6 +31,8 @@ public:
     // Draws the picture and reads the window's pixels back (RGBA at the output size).
     bool read_pixels(pc::PixelFrame& out);
     void toggle_fullscreen();
+    // The title: "Vorlinde-PC", with " — " and the status line when there is one.
+    void set_status(const std::string& status);
 
     // Where the picture lies in the renderer's output.
     DisplayRect picture_rect() const;

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
     host::TerminalOptions options;
     options.gfx = gfx_of(argc > 3 ? argv[3] : nullptr);
-    options.on_disk_key = [log](pc::Pc&) {
+    options.actions.next_disk = [log](pc::Pc&) {
         std::fprintf(log, "disk\n");
         std::fflush(log);
     };

@@ -53,7 +53,7 @@ protected:
         options.width = 640;
         options.height = 480;
         options.sound = false;
-        options.on_disk_key = [this](pc::Pc&) { ++disk_keys_; };
+        options.actions.next_disk = [this](pc::Pc&) { ++disk_keys_; };
         std::string error;
         console_ = open_window_console(options, error);
         ASSERT_TRUE(console_) << error;
