@@ -1,9 +1,10 @@
 // In-process speed of the picture code on the 4000 x 3000 benchmark pictures: header plus all
-// plane rows decoded, the same with the conversion to chunky indices, the ByteRun1 packer, and
-// memcpy of the same bytes as the limit.
+// plane rows decoded, the same with the conversion to chunky indices, the converters' decode to
+// RGB on 1 and 4 threads, the ByteRun1 packer, and memcpy of the same bytes as the limit.
 
 #include "bench/image/bench_picture.h"
 #include "io/memory_stream.h"
+#include "tools/ilbm/ilbm_decode.h"
 #include "tools/ilbm/picture.h"
 #include "viewer/image/ilbm.h"
 
@@ -90,6 +91,22 @@ void BM_DecodeToIndices(benchmark::State& state) {
     set_rates(state, f, f.plane_rows.size());
 }
 
+// The decode of ilbm2png --ppm: every row as RGB, on 1 or 4 threads.
+void BM_DecodeToRgb(benchmark::State& state) {
+    const Fixture& f = fixture(static_cast<unsigned>(state.range(0)));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    for (auto _ : state) {
+        ti::PictureDecoder decoder;
+        std::string error;
+        decoder.start(f.file, error);
+        ti::decode_rgb_rows(decoder, threads, [](const std::uint8_t* rows, std::uint32_t) {
+            benchmark::DoNotOptimize(rows);
+            return true;
+        });
+    }
+    set_rates(state, f, f.plane_rows.size());
+}
+
 // Every plane row of the picture through pack_row.
 void BM_PackRow(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<unsigned>(state.range(0)));
@@ -123,6 +140,13 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeRows)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeToIndices)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeToRgb)
+    ->Args({4, 1})
+    ->Args({4, 4})
+    ->Args({8, 1})
+    ->Args({8, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PackRow)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 // Writes the benchmark pictures for bench/image/peers.sh: DIR/big4.ppm, DIR/big4.png and the
-// same for 8 planes (big8.*).
+// same for 8 planes (big8.*), and the true-colour DIR/photo.ppm and DIR/photo.png.
 
 #include "bench/image/bench_picture.h"
 #include "tools/ilbm/png_io.h"
@@ -42,5 +42,22 @@ int main(int argc, char** argv) {
         }
         std::fclose(png);
     }
+    tools::ilbm::Picture photo;
+    photo.width = 4000;
+    photo.height = 3000;
+    photo.format = tools::ilbm::PixelFormat::rgb;
+    photo.pixels = bench_image::make_bench_photo(photo.width, photo.height);
+    const std::string base = dir + "/photo";
+    std::FILE* ppm = std::fopen((base + ".ppm").c_str(), "wb");
+    std::FILE* png = std::fopen((base + ".png").c_str(), "wb");
+    std::string error;
+    if (ppm == nullptr || png == nullptr || !tools::ilbm::write_png(png, photo, error)) {
+        std::fprintf(stderr, "%s: %s\n", base.c_str(), error.c_str());
+        return 1;
+    }
+    std::fprintf(ppm, "P6\n%u %u\n255\n", photo.width, photo.height);
+    std::fwrite(photo.pixels.data(), 1, photo.pixels.size(), ppm);
+    std::fclose(ppm);
+    std::fclose(png);
     return 0;
 }

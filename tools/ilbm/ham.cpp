@@ -1,6 +1,7 @@
 #include "tools/ilbm/ham.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <span>
 
@@ -118,20 +119,52 @@ void encode_ham_row(const std::uint8_t* rgba, std::uint32_t width, const std::ve
     }
 }
 
-void decode_ham_row(const std::uint8_t* codes, std::uint32_t width, const std::vector<Rgb>& palette,
-                    HamMode mode, Rgb* out) {
+HamTable::HamTable(const std::vector<Rgb>& palette, HamMode mode) {
     const unsigned bits = data_bits(mode);
-    const unsigned mask = (1u << bits) - 1;
-    Rgb c = palette[0];
-    for (std::uint32_t x = 0; x < width; ++x) {
-        const unsigned d = codes[x] & mask;
-        switch (codes[x] >> bits) {
-        case 0: c = palette[d]; break;
-        case 1: c.b = modified(d, c.b, mode); break;
-        case 2: c.r = modified(d, c.r, mode); break;
-        default: c.g = modified(d, c.g, mode); break;
+    const std::uint32_t data_count = 1u << bits;
+    auto pack = [](Rgb c) {
+        return std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16;
+    };
+    start_ = palette.empty() ? 0 : pack(palette[0]);
+    // Control 1 modifies blue (bits 16-23), 2 red (0-7), 3 green (8-15).
+    const unsigned shifts[4] = {0, 16, 0, 8};
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint32_t control = (v >> bits) & 3;
+        const std::uint32_t d = v & (data_count - 1);
+        if (control == 0) {
+            keep_[v] = 0;
+            add_[v] = d < palette.size() ? pack(palette[d]) : 0;
+            continue;
         }
-        out[x] = c;
+        const unsigned shift = shifts[control];
+        // HAM8 keeps the component's two low bits; HAM6 replaces all of it.
+        const std::uint32_t replaced = mode == HamMode::ham8 ? 0xFCu : 0xFFu;
+        keep_[v] = ~(replaced << shift) & 0xFFFFFFu;
+        add_[v] = std::uint32_t{modified(d, 0, mode)} << shift;
+    }
+}
+
+void HamTable::decode_row(const std::uint8_t* codes, std::uint32_t width, std::uint8_t* out,
+                          unsigned channels) const {
+    std::uint32_t c = start_;
+    if (channels == 4) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            c = (c & keep_[codes[x]]) | add_[codes[x]];
+            const std::uint32_t rgba = c | 0xFF000000u;
+            std::memcpy(out + 4 * std::size_t{x}, &rgba, 4);
+        }
+        return;
+    }
+    // Four bytes stored, three kept: the last pixel is written on its own.
+    for (std::uint32_t x = 0; x + 1 < width; ++x) {
+        c = (c & keep_[codes[x]]) | add_[codes[x]];
+        std::memcpy(out + 3 * std::size_t{x}, &c, 4);
+    }
+    if (width > 0) {
+        c = (c & keep_[codes[width - 1]]) | add_[codes[width - 1]];
+        out[3 * std::size_t{width - 1}] = static_cast<std::uint8_t>(c);
+        out[3 * std::size_t{width - 1} + 1] = static_cast<std::uint8_t>(c >> 8);
+        out[3 * std::size_t{width - 1} + 2] = static_cast<std::uint8_t>(c >> 16);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "tools/ilbm/picture.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,20 @@ std::vector<Rgb> choose_ham_palette(const std::uint8_t* rgba, std::size_t pixels
 void encode_ham_row(const std::uint8_t* rgba, std::uint32_t width, const std::vector<Rgb>& palette,
                     HamMode mode, std::uint8_t* codes);
 
-// What a row of HAM values shows: the decoder's rule, for the encoder's own choices and tests.
-void decode_ham_row(const std::uint8_t* codes, std::uint32_t width, const std::vector<Rgb>& palette,
-                    HamMode mode, Rgb* out);
+// What HAM values show, as one table lookup per pixel: each value keeps some bits of the colour
+// before and adds its own (a base colour keeps none).
+class HamTable {
+public:
+    HamTable(const std::vector<Rgb>& palette, HamMode mode);
+    // Decodes a row of HAM values into `out`, `channels` (3 or 4, alpha 255) bytes a pixel,
+    // starting from colour 0 as the display does at each row's left.
+    void decode_row(const std::uint8_t* codes, std::uint32_t width, std::uint8_t* out,
+                    unsigned channels) const;
+
+private:
+    std::uint32_t start_ = 0; // colours as r | g << 8 | b << 16
+    std::array<std::uint32_t, 256> keep_{};
+    std::array<std::uint32_t, 256> add_{};
+};
 
 } // namespace tools::ilbm

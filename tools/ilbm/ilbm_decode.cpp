@@ -131,10 +131,10 @@ bool PictureDecoder::start(std::span<const std::uint8_t> file, std::string& erro
         return false;
     }
     body_ = *file_.body;
-    colour_.fill(0);
-    for (std::size_t i = 0; i < plan_.palette.size() && i < colour_.size(); ++i) {
-        const Rgb c = plan_.palette[i];
-        colour_[i] = std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16;
+    tables_.set(plan_.palette);
+    if (plan_.layout == Layout::ham6 || plan_.layout == Layout::ham8) {
+        ham_ = std::make_unique<HamTable>(
+            plan_.palette, plan_.layout == Layout::ham8 ? HamMode::ham8 : HamMode::ham6);
     }
     prepare(scratch_);
     return true;
@@ -146,7 +146,6 @@ void PictureDecoder::prepare(RowScratch& s) const {
     for (auto& v : s.values) {
         v.assign(std::size_t{plan_.row_bytes} * 8, 0);
     }
-    s.ham.assign(plan_.width, Rgb{});
     s.rgba.assign(std::size_t{plan_.width} * 4, 0);
 }
 
@@ -226,6 +225,14 @@ void PictureDecoder::convert(RowScratch& s, std::uint8_t* out, RowKind kind) con
     const bool indexed =
         plan_.layout == Layout::chunky || (plan_.layout == Layout::indexed && plan_.planes <= 8);
     const std::uint8_t* indices = nullptr;
+    if (indexed && kind == RowKind::rgb && plan_.layout == Layout::indexed) {
+        std::array<const std::uint8_t*, 8> rows{};
+        for (unsigned p = 0; p < plan_.planes; ++p) {
+            rows[p] = s.planes.data() + std::size_t{p} * rb;
+        }
+        planes_to_rgb(rows.data(), plan_.planes, width, tables_, out);
+        return;
+    }
     if (indexed) {
         if (plan_.layout == Layout::chunky) {
             indices = s.planes.data();
@@ -241,9 +248,9 @@ void PictureDecoder::convert(RowScratch& s, std::uint8_t* out, RowKind kind) con
         if (kind == RowKind::rgb) {
             // Four bytes stored, three kept: the last pixel is written on its own.
             for (std::uint32_t x = 0; x + 1 < width; ++x) {
-                std::memcpy(out + 3 * std::size_t{x}, &colour_[indices[x]], 4);
+                std::memcpy(out + 3 * std::size_t{x}, &tables_.colours[indices[x]], 4);
             }
-            store3(out + 3 * std::size_t{width - 1}, colour_[indices[width - 1]]);
+            store3(out + 3 * std::size_t{width - 1}, tables_.colours[indices[width - 1]]);
             return;
         }
     }
@@ -254,7 +261,7 @@ void PictureDecoder::convert(RowScratch& s, std::uint8_t* out, RowKind kind) con
     std::uint8_t* px = channels == 4 && !direct_rgba ? s.rgba.data() : out;
     if (indexed) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            store3(px + 4 * std::size_t{x}, colour_[indices[x]]);
+            store3(px + 4 * std::size_t{x}, tables_.colours[indices[x]]);
             px[4 * std::size_t{x} + 3] = 255;
         }
     } else if (plan_.layout == Layout::indexed) {
@@ -273,17 +280,7 @@ void PictureDecoder::convert(RowScratch& s, std::uint8_t* out, RowKind kind) con
         }
     } else if (plan_.layout == Layout::ham6 || plan_.layout == Layout::ham8) {
         gather(s, rb, 0, plan_.planes, s.values[0].data());
-        decode_ham_row(s.values[0].data(), width, plan_.palette,
-                       plan_.layout == Layout::ham8 ? HamMode::ham8 : HamMode::ham6, s.ham.data());
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint8_t* p = px + std::size_t{x} * channels;
-            p[0] = s.ham[x].r;
-            p[1] = s.ham[x].g;
-            p[2] = s.ham[x].b;
-            if (channels == 4) {
-                p[3] = 255;
-            }
-        }
+        ham_->decode_row(s.values[0].data(), width, px, channels);
     } else {
         unsigned first = 0;
         const unsigned components = plan_.bits[3] > 0 && channels == 4 ? 4 : 3;
@@ -375,7 +372,7 @@ std::uint32_t decode_rgb_rows(const PictureDecoder& decoder, unsigned threads,
     // order) and hands the finished bands on in order. Memory stays a few bands whatever the
     // picture's size.
     const auto band = static_cast<std::uint32_t>(
-        std::clamp<std::size_t>((std::size_t{1} << 20) / row_size, 1, 1024));
+        std::clamp<std::size_t>((std::size_t{1} << 18) / row_size, 1, 256));
     threads = std::clamp<unsigned>(threads, 1, std::max<std::uint32_t>(1, height / band));
     if (threads == 1) {
         // One thread: no hand-over at all.

@@ -5,11 +5,13 @@
 // with a mask plane. Beside the file only a few rows' worth of memory is needed, and rows can
 // be decoded on several threads once find_rows() has located them.
 
+#include "tools/ilbm/ham.h"
 #include "tools/ilbm/ilbm_file.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,7 +29,6 @@ enum class RowKind {
 struct RowScratch {
     std::vector<std::uint8_t> planes;                // every plane row of one picture row
     std::array<std::vector<std::uint8_t>, 4> values; // chunky values of groups of planes
-    std::vector<Rgb> ham;
     std::vector<std::uint8_t> rgba;
 };
 
@@ -67,10 +68,11 @@ private:
     IlbmFile file_;
     PicturePlan plan_;
     std::span<const std::uint8_t> body_;
-    std::array<std::uint32_t, 256> colour_{}; // palette entries as r | g << 8 | b << 16
+    RgbTables tables_; // the palette for RGB rows
     std::size_t at_ = 0;
     std::uint32_t next_y_ = 0;
     RowScratch scratch_;
+    std::unique_ptr<HamTable> ham_; // HAM pictures only
 };
 
 // Finds where each picture row's data starts, band after band.

@@ -215,7 +215,8 @@ bool plan_picture(const IlbmFile& parsed, PicturePlan& plan, std::string& error)
         plan.layout = Layout::chunky;
         plan.mask_plane = false;
         plan.row_bytes = (plan.width + 1) & ~1u;
-        fill_palette(std::size_t{1} << b.planes);
+        // A chunky byte is a whole DAC index, whatever the planes say.
+        fill_palette(256);
     } else {
         plan.row_bytes = (plan.width + 15) / 16 * 2;
         if (parsed.dcol) {

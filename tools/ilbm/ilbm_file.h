@@ -81,7 +81,7 @@ struct PicturePlan {
     bool compressed = false;        // ByteRun1
     std::uint32_t row_bytes = 0;    // one plane row (or one chunky row)
     std::array<unsigned, 4> bits{}; // deep: red, green, blue, alpha
-    std::vector<Rgb> palette;       // indexed, chunky: 2^planes entries; HAM: 16 or 64
+    std::vector<Rgb> palette;       // indexed: 2^planes entries; chunky: 256; HAM: 16 or 64
     int transparent_index = -1;     // masking 2 on an indexed picture, or -1
     PixelFormat format = PixelFormat::indexed;
     std::uint8_t x_aspect = 1;

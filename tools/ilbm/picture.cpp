@@ -63,6 +63,70 @@ void planes_to_indices(const std::uint8_t* const* plane_rows, unsigned planes,
     }
 }
 
+template <unsigned Planes>
+void planes_to_rgb_fixed(const std::uint8_t* const* plane_rows, std::uint32_t width,
+                         const RgbTables& tables, std::uint8_t* out) {
+    const std::uint8_t* rows[Planes];
+    for (unsigned p = 0; p < Planes; ++p) {
+        rows[p] = plane_rows[p];
+    }
+    // Whole columns of 8 pixels whose last 8-byte store still lands inside the row.
+    const std::uint32_t fast = width >= 16 ? width / 8 - 1 : 0;
+    for (std::uint32_t i = 0; i < fast; ++i) {
+        std::uint64_t eight = 0;
+        for (unsigned p = 0; p < Planes; ++p) {
+            eight |= spread[rows[p][i]] << p;
+        }
+        std::uint8_t* o = out + 24 * std::size_t{i};
+        if constexpr (Planes <= 4) {
+            // Two 4-bit indices make one byte: one lookup and one store for two pixels.
+            const std::uint64_t pairs = eight | (eight >> 4);
+            for (unsigned j = 0; j < 4; ++j) {
+                std::memcpy(o + 6 * j, &tables.pairs[(pairs >> (16 * j)) & 0xFF], 8);
+            }
+        } else {
+            for (unsigned k = 0; k < 8; ++k) {
+                std::memcpy(o + 3 * k, &tables.colours[(eight >> (8 * k)) & 0xFF], 4);
+            }
+        }
+    }
+    for (std::uint32_t x = fast * 8; x < width; ++x) {
+        unsigned index = 0;
+        for (unsigned p = 0; p < Planes; ++p) {
+            index |= ((rows[p][x >> 3] >> (7 - (x & 7))) & 1u) << p;
+        }
+        const std::uint32_t c = tables.colours[index];
+        out[3 * std::size_t{x}] = static_cast<std::uint8_t>(c);
+        out[3 * std::size_t{x} + 1] = static_cast<std::uint8_t>(c >> 8);
+        out[3 * std::size_t{x} + 2] = static_cast<std::uint8_t>(c >> 16);
+    }
+}
+
+void RgbTables::set(const std::vector<Rgb>& palette) {
+    colours.fill(0);
+    for (std::size_t i = 0; i < palette.size() && i < colours.size(); ++i) {
+        const Rgb c = palette[i];
+        colours[i] = std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16;
+    }
+    for (unsigned v = 0; v < 256; ++v) {
+        pairs[v] = std::uint64_t{colours[v & 15]} | std::uint64_t{colours[v >> 4]} << 24;
+    }
+}
+
+void planes_to_rgb(const std::uint8_t* const* plane_rows, unsigned planes, std::uint32_t width,
+                   const RgbTables& tables, std::uint8_t* out) {
+    switch (planes) {
+    case 1: planes_to_rgb_fixed<1>(plane_rows, width, tables, out); return;
+    case 2: planes_to_rgb_fixed<2>(plane_rows, width, tables, out); return;
+    case 3: planes_to_rgb_fixed<3>(plane_rows, width, tables, out); return;
+    case 4: planes_to_rgb_fixed<4>(plane_rows, width, tables, out); return;
+    case 5: planes_to_rgb_fixed<5>(plane_rows, width, tables, out); return;
+    case 6: planes_to_rgb_fixed<6>(plane_rows, width, tables, out); return;
+    case 7: planes_to_rgb_fixed<7>(plane_rows, width, tables, out); return;
+    default: planes_to_rgb_fixed<8>(plane_rows, width, tables, out); return;
+    }
+}
+
 void indices_to_planes(const std::uint8_t* indices, unsigned planes, std::uint32_t row_bytes,
                        std::uint8_t* const* plane_rows) {
     for (std::uint32_t i = 0; i < row_bytes; ++i) {

@@ -72,4 +72,16 @@ void planes_to_indices(const std::uint8_t* const* plane_rows, unsigned planes,
 void indices_to_planes(const std::uint8_t* indices, unsigned planes, std::uint32_t row_bytes,
                        std::uint8_t* const* plane_rows);
 
+// A palette as lookup tables for planes_to_rgb: each colour as r | g << 8 | b << 16, and for
+// pictures of up to 4 planes each pair of pixels (index low | high << 4) as 6 bytes.
+struct RgbTables {
+    std::array<std::uint32_t, 256> colours{};
+    std::array<std::uint64_t, 256> pairs{};
+    void set(const std::vector<Rgb>& palette);
+};
+
+// Plane rows straight to width * 3 RGB bytes, without chunky indices in between.
+void planes_to_rgb(const std::uint8_t* const* plane_rows, unsigned planes, std::uint32_t width,
+                   const RgbTables& tables, std::uint8_t* out);
+
 } // namespace tools::ilbm

@@ -79,13 +79,19 @@ struct WriteState {
 
 // Pre: `png` and `info` hold a header just read. False with a message when the claimed size is
 // beyond an ILBM's or beyond what `file_size` bytes of deflate data can hold.
-bool check_header(png_structp png, png_infop info, std::size_t file_size, std::string& error) {
+bool check_header(png_structp png, png_infop info, std::size_t file_size, std::uint64_t max_pixels,
+                  std::string& error) {
     const std::uint32_t width = png_get_image_width(png, info);
     const std::uint32_t height = png_get_image_height(png, info);
     if (width > max_picture_side || height > max_picture_side) {
         error = "the PNG is " + std::to_string(width) + "x" + std::to_string(height) +
                 " pixels; an ILBM picture is at most " + std::to_string(max_picture_side) +
                 " pixels each way";
+        return false;
+    }
+    if (std::uint64_t{width} * height > max_pixels) {
+        error = "the PNG is " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels, more than the " + std::to_string(max_pixels) + " allowed";
         return false;
     }
     // Deflate expands at most about 1032 to 1; every row also carries a filter byte.
@@ -100,7 +106,7 @@ bool check_header(png_structp png, png_infop info, std::size_t file_size, std::s
 }
 
 bool read_png_core(ReadState& s, Cursor& cursor, Picture& picture, std::string& error,
-                   PngErrors& errors) {
+                   PngErrors& errors, std::uint64_t max_pixels) {
     std::vector<png_bytep> row_pointers;
     if (setjmp(png_jmpbuf(s.png))) {
         error = "PNG: " + errors.message;
@@ -109,7 +115,7 @@ bool read_png_core(ReadState& s, Cursor& cursor, Picture& picture, std::string& 
     png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_read_fn(s.png, &cursor, read_from_memory);
     png_read_info(s.png, s.info);
-    if (!check_header(s.png, s.info, cursor.data.size(), error)) {
+    if (!check_header(s.png, s.info, cursor.data.size(), max_pixels, error)) {
         return false;
     }
     const int colour_type = png_get_color_type(s.png, s.info);
@@ -160,6 +166,7 @@ bool read_png_core(ReadState& s, Cursor& cursor, Picture& picture, std::string& 
         }
         png_read_image(s.png, row_pointers.data());
     } else {
+        // Taken as the rows arrive, so a file that ends early costs little more than it held.
         for (std::uint32_t y = 0; y < picture.height; ++y) {
             picture.pixels.resize(picture.pixels.size() + row_size);
             png_read_row(s.png, picture.pixels.data() + y * row_size, nullptr);
@@ -275,7 +282,8 @@ bool encode_png_core(WriteState& s, const Picture& layout, const RowSource& rows
 
 } // namespace
 
-bool read_png(std::span<const std::uint8_t> file, Picture& picture, std::string& error) {
+bool read_png(std::span<const std::uint8_t> file, Picture& picture, std::string& error,
+              std::uint64_t max_pixels) {
     if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) {
         error = "not a PNG file";
         return false;
@@ -288,7 +296,7 @@ bool read_png(std::span<const std::uint8_t> file, Picture& picture, std::string&
         return false;
     }
     Cursor cursor{file, 0};
-    return read_png_core(s, cursor, picture, error, errors);
+    return read_png_core(s, cursor, picture, error, errors, max_pixels);
 }
 
 bool read_png(std::FILE* file, Picture& picture, std::string& error) {

@@ -19,8 +19,9 @@ inline constexpr std::uint32_t max_picture_side = 0xFFFF;
 
 // Reads a PNG held in memory. The header is checked before any pixel memory is taken, and rows
 // are taken as they arrive, so a file claiming more than it holds costs little. False, with a
-// message for the user, on any damage.
-bool read_png(std::span<const std::uint8_t> file, Picture& picture, std::string& error);
+// message for the user, on any damage, or when the picture has more than `max_pixels` pixels.
+bool read_png(std::span<const std::uint8_t> file, Picture& picture, std::string& error,
+              std::uint64_t max_pixels = std::uint64_t{max_picture_side} * max_picture_side);
 // Reads the whole of `file` and then as above.
 bool read_png(std::FILE* file, Picture& picture, std::string& error);
 // An indexed PNG only; others are refused.
