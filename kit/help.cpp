@@ -55,6 +55,26 @@ private:
     bool hidden_;
 };
 
+bool is_monochrome(AdapterClass adapter) {
+    switch (adapter) {
+    case AdapterClass::Mda:
+    case AdapterClass::EgaMono:
+    case AdapterClass::McgaMono:
+    case AdapterClass::VgaMono:
+    case AdapterClass::Hercules:
+    case AdapterClass::HerculesPlus: return true;
+    default: return false;
+    }
+}
+
+// A colour attribute as a monochrome display can show it: light grey backgrounds become
+// reverse video, bright foregrounds bright, everything else normal.
+uint8_t monochrome(uint8_t attr) {
+    if ((attr >> 4 & 0x07) == 0x07)
+        return 0x70;
+    return (attr & 0x08) ? 0x0F : 0x07;
+}
+
 } // namespace
 
 struct Help::PageView {
@@ -73,6 +93,10 @@ Help::~Help() {
 
 bool Help::set_up(const HelpSetup& setup) {
     setup_ = setup;
+    if (is_monochrome(kit_.adapter_class()))
+        for (uint8_t* attr : {&setup_.window_attr, &setup_.border_attr, &setup_.text_attr,
+                              &setup_.reference_attr, &setup_.selected_attr})
+            *attr = monochrome(*attr);
     path_.clear();
     kit_.set_help_handler(nullptr);
     const std::string name = upper(setup.file_name);

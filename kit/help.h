@@ -46,6 +46,7 @@ public:
     Help(const Help&) = delete;
     Help& operator=(const Help&) = delete;
 
+    // On a monochrome display the attributes are mapped to what it shows.
     // Finds the file (the name upper-cased; a name with a drive or backslash exactly there,
     // a bare one in the current directory and then along PATH) and switches help on. When
     // it is found nowhere, help stays off for the whole run and false is returned.

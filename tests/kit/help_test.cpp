@@ -457,6 +457,29 @@ TEST_F(HelpTest, TheWindowGoesWhereItIsPut) {
     EXPECT_EQ(cells(seen[0], 5, 31, 8), "[ Help ]");
 }
 
+class MonochromeHelpTest : public HelpTest {
+protected:
+    MonochromeHelpTest() {
+        pc::PcConfig c = config(root);
+        c.adapter = pc::Adapter::VgaMono;
+        kit_.reset(); // before the PC it runs on
+        feeder_ = {};
+        pc_ = std::make_unique<pc::Pc>(c);
+        pc_->attach_console(&feeder_);
+        kit_ = std::make_unique<Kit>(*pc_);
+        feeder_.on_key_wait = [this] { seen.push_back(frame()); };
+    }
+};
+
+TEST_F(MonochromeHelpTest, TheColoursBecomeWhatAMonochromeDisplayShows) {
+    run(example(), 12, {key::kPgDn, key::kEsc});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].at(0, 36).attr, 0x07) << "border and title 31h";
+    EXPECT_EQ(seen[0].at(1, 40).attr, 0x07) << "interior 31h";
+    EXPECT_EQ(seen[0].at(1, 1).attr, 0x0F) << "text 3Fh";
+    EXPECT_EQ(seen[1].at(1, 30).attr, 0x70) << "cross-reference 70h";
+}
+
 TEST_F(HelpTest, SettingTheCategorySetsTheActiveWindowsToo) {
     kit_->open_window({0, 0, 24, 79, BorderStyle::Double, 0x71, 0x71});
     kit_->set_help_category(12);
