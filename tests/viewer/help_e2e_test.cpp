@@ -131,6 +131,26 @@ TEST_F(HelpE2e, InTheSequenceFormWhoseFieldsHaveNoCategoryF1Shows12) {
     EXPECT_EQ(r.screens[2].raw, r.screens[0].raw) << "the form, its text and cursor as left";
 }
 
+TEST_F(HelpE2e, InShowSequencesListAndQuestionF1Shows12AndDuringPlayback9) {
+    put_help(test::help_file_bytes(viewer_help()), drive());
+    fs::create_directories(drive() / "SEQUENCE");
+    fs::create_directories(drive() / "PICS");
+    for (const char* name : {"A.IFF", "B.IFF", "C.IFF"}) // 320 x 200, as sequences are
+        fs::copy_file(fs::path(VORLINDE_DEMO_DRIVE) / "PICTURE" / "RAINBOW.IFF",
+                      drive() / "PICS" / name);
+    auto r = run("key q\ntype WALK\nkey Down x2\ntype *.IFF\nkey Down\ntype PICS\nkey F10\n"
+                 "key h\nkey F1\nscreen @\nkey Esc\nkey Enter\nkey F1\nscreen @\nkey Esc\n"
+                 "key Enter\nwait 500\nkey F1\nscreen @\nkey Esc\nwait 500\nkey Esc\n"
+                 "screen @\n");
+    ASSERT_EQ(r.screens.size(), 4u);
+    EXPECT_EQ(row(r.screens[0], 1), "Main one") << "the sequence list";
+    EXPECT_EQ(row(r.screens[1], 1), "Main one") << "Display how many?";
+    EXPECT_EQ(row(r.screens[2], 1), "Playback help") << r.screens[2].raw;
+    EXPECT_EQ(r.screens[2].mode, "mode 03h");
+    EXPECT_FALSE(is_help(r.screens[3]));
+    EXPECT_EQ(r.screens[3].text(11, 53, 17), "│ Show Sequence │") << "back on the menu";
+}
+
 TEST_F(HelpE2e, WithoutAHelpFileF1DoesNothingAnywhere) {
     test::write_ilbm(test::make_test_picture(800, 600), drive() / "PICTURE" / "BIG.IFF");
     put_help(test::help_file_bytes(viewer_help()), drive() / "ELSEWHERE");
