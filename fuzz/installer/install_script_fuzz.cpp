@@ -58,7 +58,9 @@ struct Machine {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096)
+    // Scripts of any length a disk would hold in practice: many lines of the full 254
+    // characters, split lines, the limits of every field.
+    if (size > 1 << 16)
         return 0;
     static Machine machine;
     pc::Pc& pc = *machine.pc;

@@ -7,11 +7,15 @@ namespace host::terminal {
 
 namespace {
 
-// Pre: `reply` is CSI ? params c. True when one parameter is exactly `wanted`.
+// Pre: `reply` is CSI ? params c. True when one attribute parameter is exactly `wanted`;
+// the first parameter is the terminal's class, not an attribute (a VT132 answers 4;6).
 bool has_parameter(std::string_view reply, int wanted) {
     int value = 0;
     bool any = false;
-    for (size_t i = 3; i < reply.size(); ++i) {
+    const size_t first_end = reply.find(';');
+    if (first_end == std::string_view::npos)
+        return false;
+    for (size_t i = first_end + 1; i < reply.size(); ++i) {
         char c = reply[i];
         if (c >= '0' && c <= '9') {
             value = value * 10 + (c - '0');
