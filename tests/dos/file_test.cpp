@@ -262,5 +262,75 @@ TEST_F(DosFiles, BufferSizeChangesKeepThePosition) {
     EXPECT_EQ(std::string(rest), "defghijklmnopqrstuvwxyz");
 }
 
+// A Replace file takes its name only when it is closed whole; until then, and after a
+// discard or a drop, what had the name stays as it was and nothing else is left behind.
+TEST_F(DosFiles, ReplaceTakesTheNameOnlyWhenWhole) {
+    enum class End { Close, Discard, Drop };
+    struct Case {
+        const char* name;
+        const char* old; // nullptr: no file of that name before
+        End end;
+        const char* expected; // nullptr: no file afterwards
+    };
+    const Case cases[] = {
+        {"OLD.TXT", "old", End::Close, "new"},       {"OLD.TXT", "old", End::Discard, "old"},
+        {"OLD.TXT", "old", End::Drop, "old"},        {"NEW.TXT", nullptr, End::Close, "new"},
+        {"NEW.TXT", nullptr, End::Discard, nullptr}, {"NEW.TXT", nullptr, End::Drop, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " end " + std::to_string(int(c.end)));
+        // The drive's root is held open: it is emptied, not made anew.
+        for (auto& entry : fs::directory_iterator(host("c")))
+            fs::remove_all(entry.path());
+        if (c.old)
+            make_file(std::string("c/") + c.name, c.old);
+        {
+            auto file = dos_->open(c.name, OpenMode::Replace);
+            ASSERT_TRUE(file) << describe(file.error());
+            ASSERT_EQ(file->write("new", 3), 3u);
+            ASSERT_TRUE(file->flush());
+            // Written, not yet given the name: the old contents (or nothing) are seen.
+            EXPECT_EQ(read_host(host(std::string("c/") + c.name)), c.old ? c.old : "");
+            if (c.end == End::Close) {
+                auto closed = file->close();
+                EXPECT_TRUE(closed) << describe(closed.error());
+            }
+            if (c.end == End::Discard)
+                file->discard();
+        }
+        std::vector<std::string> left;
+        for (auto& entry : fs::directory_iterator(host("c")))
+            left.push_back(entry.path().filename().string());
+        if (c.expected) {
+            EXPECT_EQ(left, std::vector<std::string>{c.name});
+            EXPECT_EQ(read_host(host(std::string("c/") + c.name)), c.expected);
+        } else {
+            EXPECT_EQ(left, std::vector<std::string>{});
+        }
+        auto listed = dos_->list("*.*", attr::hidden | attr::system);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->size(), c.expected ? 1u : 0u);
+    }
+}
+
+// A hard link inside the drive to a file outside it is replaced, never written through.
+TEST_F(DosFiles, ReplacingAHardLinkLeavesTheOtherNameAlone) {
+    make_file("outside.txt", "outer");
+    fs::create_hard_link(host("outside.txt"), host("c/linked.txt"));
+    {
+        auto file = dos_->open("LINKED.TXT", OpenMode::Replace);
+        ASSERT_TRUE(file) << describe(file.error());
+        file->write("new", 3);
+        ASSERT_TRUE(file->close());
+    }
+    EXPECT_EQ(read_host(host("c/linked.txt")), "new");
+    EXPECT_EQ(read_host(host("outside.txt")), "outer");
+    // A read-only file is not replaced.
+    make_file("c/ro.txt", "keep");
+    fs::permissions(host("c/ro.txt"), fs::perms::owner_read);
+    EXPECT_EQ(dos_->open("RO.TXT", OpenMode::Replace).error(), DosError::AccessDenied);
+    EXPECT_EQ(read_host(host("c/ro.txt")), "keep");
+}
+
 } // namespace
 } // namespace pc::dos::testing
