@@ -43,13 +43,23 @@ TEST_P(DosRace, SwappingADirectoryForAnOutsideLinkLeadsNowhereOutside) {
         while (!stop.load()) {
             if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
                 ++swaps;
+            // A breath now and then, so that DOS also finds the directory in place.
+            if (swaps % 4 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
 
     int made = 0, read = 0, listed = 0;
     std::vector<std::string> faults;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    // At least 1.5 s and enough of each operation to mean something, at most 8 s.
+    const auto start = std::chrono::steady_clock::now();
+    auto going = [&] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        const bool enough = made >= 20 && read >= 20 && listed >= 20;
+        return spent < std::chrono::milliseconds(1500) ||
+               (!enough && spent < std::chrono::seconds(8));
+    };
+    for (int i = 0; going(); ++i) {
         const std::string name = "SUB\\F" + std::to_string(i) + ".TXT";
         if (auto file = dos.open(name, i % 2 ? OpenMode::Replace : OpenMode::Write)) {
             file->write("new", 3);
