@@ -347,6 +347,38 @@ TEST_F(HelpTest, AltF1GoesBackThroughPagesOfEarlierOpenings) {
     EXPECT_EQ(seen[4].cells, seen[2].cells) << "PgUp from the page Alt+F1 found";
 }
 
+TEST_F(HelpTest, ThePageHistoryHoldsTheLastSixteenPages) {
+    std::string pages;
+    for (int p = 0; p < 20; ++p)
+        pages += (p ? "*P\npage " : "page ") + std::to_string(p) + "\n";
+    for (int n = 0; n < 19; ++n)
+        feeder_.keys.push_back(key::kPgDn);
+    for (int n = 0; n < 16; ++n)
+        feeder_.keys.push_back(key::kAltF1);
+    run({"*I\n", {{12, "Main menu", pages + "*E\n"}}, true}, 12, {key::kEsc});
+    ASSERT_EQ(seen.size(), 36u);
+    EXPECT_EQ(row(seen[19], 1), "page 19");
+    EXPECT_EQ(row(seen[20], 1), "page 18");
+    EXPECT_EQ(row(seen[34], 1), "page 4") << "15 steps back: the ring holds 16 pages";
+    EXPECT_EQ(row(seen[35], 1), "page 4") << "nothing older is kept";
+}
+
+TEST_F(HelpTest, WithoutMemoryForTheWindowHelpDoesNotOpen) {
+    write("VRLNDPC.HLP", ::test::help_file_bytes(example()));
+    ASSERT_TRUE(set_up());
+    std::vector<pc::FarBlock> taken;
+    while (pc_->heap().largest_free_bytes() >= 16)
+        taken.push_back(pc_->heap().allocate(pc_->heap().largest_free_bytes()));
+    paint_pattern();
+    const pc::TextFrame before = frame();
+    kit_->set_help_category(12);
+    kit_->show_help();
+    EXPECT_EQ(frame().cells, before.cells);
+    EXPECT_EQ(pre_help_calls, 0);
+    EXPECT_EQ(kit_->open_window_count(), 0);
+    EXPECT_TRUE(seen.empty()) << "no key was waited for";
+}
+
 TEST_F(HelpTest, F1InsideHelpDoesNothing) {
     write("VRLNDPC.HLP", ::test::help_file_bytes(example()));
     ASSERT_TRUE(set_up());
