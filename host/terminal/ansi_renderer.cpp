@@ -1,5 +1,6 @@
 #include "host/terminal/ansi_renderer.h"
 
+#include "host/terminal/colour_choice.h"
 #include "host/terminal/decimal.h"
 
 #include <cstdio>
@@ -36,13 +37,29 @@ void move_to(std::string& out, int row, int column) {
 }
 
 bool same_fg(const Cell& a, const Cell& b, ColourDepth depth) {
-    return depth == ColourDepth::TrueColour ? a.fg == b.fg
-                                            : ansi_colour(a.fg_index) == ansi_colour(b.fg_index);
+    return depth != ColourDepth::Ansi16 ? a.fg == b.fg
+                                        : ansi_colour(a.fg_index) == ansi_colour(b.fg_index);
 }
 
 bool same_bg(const Cell& a, const Cell& b, ColourDepth depth) {
-    return depth == ColourDepth::TrueColour ? a.bg == b.bg
-                                            : ansi_colour(a.bg_index) == ansi_colour(b.bg_index);
+    return depth != ColourDepth::Ansi16 ? a.bg == b.bg
+                                        : ansi_colour(a.bg_index) == ansi_colour(b.bg_index);
+}
+
+// SGR parameters for one colour; `base` 30 for the foreground, 40 for the background.
+void append_colour(std::string& out, int base, pc::Rgb rgb, uint8_t pc_index, ColourDepth depth) {
+    switch (depth) {
+    case ColourDepth::TrueColour: append_rgb(out, base == 30 ? "38;2;" : "48;2;", rgb); break;
+    case ColourDepth::Colour256:
+        out += base == 30 ? "38;5;" : "48;5;";
+        append_decimal(out, nearest_xterm_colour(rgb));
+        break;
+    case ColourDepth::Ansi16: {
+        uint8_t c = ansi_colour(pc_index);
+        append_decimal(out, c < 8 ? base + c : base + 60 + (c - 8));
+        break;
+    }
+    }
 }
 
 bool looks_same(const Cell& a, const Cell& b, ColourDepth depth) {
@@ -76,21 +93,11 @@ void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth) {
     }
     if (fg) {
         sep();
-        if (depth == ColourDepth::TrueColour) {
-            append_rgb(out, "38;2;", cell.fg);
-        } else {
-            uint8_t c = ansi_colour(cell.fg_index);
-            append_decimal(out, c < 8 ? 30 + c : 90 + (c - 8));
-        }
+        append_colour(out, 30, cell.fg, cell.fg_index, depth);
     }
     if (bg) {
         sep();
-        if (depth == ColourDepth::TrueColour) {
-            append_rgb(out, "48;2;", cell.bg);
-        } else {
-            uint8_t c = ansi_colour(cell.bg_index);
-            append_decimal(out, c < 8 ? 40 + c : 100 + (c - 8));
-        }
+        append_colour(out, 40, cell.bg, cell.bg_index, depth);
     }
     out += 'm';
     pen.known = true;

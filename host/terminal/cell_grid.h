@@ -8,8 +8,8 @@
 
 namespace host::terminal {
 
-// How the terminal takes colours: the 16 ANSI colours, or 24-bit RGB.
-enum class ColourDepth { Ansi16, TrueColour };
+// How the terminal takes colours: the 16 ANSI colours, xterm's 256, or 24-bit RGB.
+enum class ColourDepth { Ansi16, TrueColour, Colour256 };
 
 // One character cell as the terminal should show it. Both colour forms are kept, so the
 // renderer can use whichever the terminal understands.

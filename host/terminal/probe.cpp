@@ -1,7 +1,6 @@
 #include "host/terminal/probe.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace host::terminal {
 
@@ -51,6 +50,9 @@ ProbeResult read_probe_answers(const std::vector<InputEvent>& events) {
                 result.cell_width_px = w;
             }
         }
+        // DCS 1 + r 524742 [= value] ST: the capability is there.
+        if (r.starts_with("\x1bP1+r524742"))
+            result.rgb = true;
         if (r.starts_with("\x1b[?") && r.ends_with("c")) {
             result.done = true;
             if (has_parameter(r, 4))
@@ -68,15 +70,6 @@ GraphicsKind choose_graphics(const ProbeResult& probe, bool inside_tmux) {
     if (probe.sixel)
         return GraphicsKind::Sixel;
     return GraphicsKind::Blocks;
-}
-
-ColourDepth choose_depth(const char* colorterm, bool kitty) {
-    if (kitty)
-        return ColourDepth::TrueColour;
-    if (colorterm &&
-        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-        return ColourDepth::TrueColour;
-    return ColourDepth::Ansi16;
 }
 
 } // namespace host::terminal

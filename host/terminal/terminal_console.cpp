@@ -1,6 +1,7 @@
 #include "host/terminal/terminal_console.h"
 
 #include "host/terminal/ansi_renderer.h"
+#include "host/terminal/colour_choice.h"
 #include "host/terminal/probe.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
@@ -138,7 +139,19 @@ std::unique_ptr<TerminalConsole> open_terminal_console(const TerminalOptions& op
     terminal::GraphicsKind graphics = options.gfx == GfxKind::Auto
                                           ? terminal::choose_graphics(probe, inside_tmux)
                                           : forced_graphics(options.gfx);
-    terminal::ColourDepth depth = terminal::choose_depth(std::getenv("COLORTERM"), probe.kitty);
+    terminal::ColourEvidence colours;
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    colours.term = env("TERM");
+    colours.colorterm = env("COLORTERM");
+    terminal::read_terminfo(colours.term, colours);
+    colours.inside_tmux = inside_tmux;
+    if (inside_tmux)
+        colours.tmux_rgb = terminal::ask_tmux_for_rgb();
+    colours.terminal_rgb = probe.rgb || probe.kitty;
+    terminal::ColourDepth depth = terminal::choose_depth(colours);
     terminal::CellShape cell;
     auto [cell_w, cell_h] = tty->cell_pixels();
     if (probe.cell_width_px > 0) {
