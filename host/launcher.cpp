@@ -4,6 +4,7 @@
 #include "host/drives.h"
 #include "host/null_console.h"
 #include "host/options.h"
+#include "host/pacer.h"
 #include "host/screenshot.h"
 #include "host/script_console.h"
 #include "host/snapshot/png.h"
@@ -82,6 +83,7 @@ void start_where_the_host_is(pc::Pc& pc) {
 struct SessionOutcome {
     int status = 0;
     std::string script_error;
+    std::vector<std::string> warnings;
 };
 
 // Shows the PC, runs the program on it until it ends or the session does, and gives the
@@ -126,6 +128,9 @@ std::optional<SessionOutcome> run_session(const Program& program, const LaunchOp
             scripted->finish(pc);
         outcome.script_error = scripted->error();
     }
+    // Said once the display is given back, where the user can read them.
+    if (auto* paced = dynamic_cast<PacedConsole*>(shown.get()))
+        outcome.warnings = paced->warnings();
     return outcome;
 }
 
@@ -180,6 +185,8 @@ int launch(const Program& program, int argc, char** argv) {
         run_session(program, options, display, std::move(script), pc);
     if (!outcome)
         return kLauncherError;
+    for (const std::string& warning : outcome->warnings)
+        complain(program, warning);
 
     // The program's standard output reaches the host once the display is given back.
     std::fwrite(pc.stdout_text().data(), 1, pc.stdout_text().size(), stdout);

@@ -55,6 +55,10 @@ public:
     std::string status_line(pc::Pc& pc) const;
     // Shows `text` as the status line for kNoticeUs.
     void show_notice(std::string text);
+    // Lines for standard error once the display is given back (a choice the user made
+    // that could not be kept, a sound that could not start).
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    void add_warning(std::string line) { warnings_.push_back(std::move(line)); }
 
 protected:
     PacedConsole(int max_frames_per_second, HostActions actions);
@@ -109,6 +113,7 @@ private:
     uint64_t poll_returned_us_ = 0;
     uint64_t poll_generation_ = 0;
     int quiet_polls_ = 0;
+    std::vector<std::string> warnings_;
     std::string notice_;
     uint64_t notice_id_ = 0; // 0: no notice
     uint64_t notice_until_us_ = 0;

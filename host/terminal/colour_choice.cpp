@@ -85,7 +85,8 @@ pc::Rgb xterm_colour(int index) {
         return {v, v, v};
     }
     int i = index - 16;
-    return {kCubeLevels[size_t(i / 36)], kCubeLevels[size_t(i / 6 % 6)], kCubeLevels[size_t(i % 6)]};
+    return {kCubeLevels[size_t(i / 36)], kCubeLevels[size_t(i / 6 % 6)],
+            kCubeLevels[size_t(i % 6)]};
 }
 
 uint8_t nearest_xterm_colour(pc::Rgb c) {

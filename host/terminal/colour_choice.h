@@ -11,8 +11,8 @@ namespace host::terminal {
 
 // What tells us how many colours the terminal shows.
 struct ColourEvidence {
-    std::string term;      // $TERM
-    std::string colorterm; // $COLORTERM
+    std::string term;          // $TERM
+    std::string colorterm;     // $COLORTERM
     bool terminfo_rgb = false; // the terminfo entry has RGB or Tc
     int terminfo_colours = 0;  // its `colors` (0 when there is no entry)
     bool inside_tmux = false;

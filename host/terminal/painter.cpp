@@ -47,6 +47,14 @@ TermSize picture_area(TermSize size) {
     return size;
 }
 
+Placement image_placement(TermSize terminal, CellShape cell, GraphicsKind kind) {
+    TermSize area = picture_area(terminal);
+    // A sixel image moves the cursor below it: with no status row to end above, keep a
+    // row spare so nothing scrolls.
+    int spare = kind == GraphicsKind::Sixel && area == terminal ? 1 : 0;
+    return fit_four_by_three(area, cell, spare);
+}
+
 std::string Painter::paint_graphics(const pc::Vga& vga, TermSize terminal) {
     TermSize size = picture_area(terminal);
     vga.render(pixels_);
@@ -72,17 +80,14 @@ std::string Painter::paint_graphics(const pc::Vga& vga, TermSize terminal) {
     std::string out = "\x1b[?2026h";
     if (showing_ != Showing::Image)
         out += "\x1b[0m\x1b[2J\x1b[?25l";
-    // Sixel images move the cursor below them: keep a row spare so nothing scrolls.
     bool sixel = graphics_ == GraphicsKind::Sixel;
-    Placement p = fit_four_by_three(size, cell_, sixel && size == terminal ? 1 : 0);
+    Placement p = image_placement(terminal, cell_, graphics_);
     char move[32];
     std::snprintf(move, sizeof move, "\x1b[%d;%dH", p.top + 1, p.left + 1);
     out += move;
     if (sixel) {
-        // At most the picture's own width: more pixels would add bytes, not detail.
-        int width_px = std::min(p.columns * cell_.width_px, std::max(pixels_.width, 1));
-        int height_px = width_px * 3 / 4;
-        out += sixel_image(pixels_, width_px, height_px);
+        // Sixel pixels are the terminal's own: scale to fill the cells exactly.
+        out += sixel_image(pixels_, p.columns * cell_.width_px, p.rows * cell_.height_px);
     } else {
         out += kitty_image(pixels_, p.columns, p.rows, 1);
         kitty_image_shown_ = true;

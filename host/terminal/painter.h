@@ -21,6 +21,11 @@ enum class GraphicsKind { Blocks, Kitty, Sixel };
 // above it without scrolling the screen).
 TermSize picture_area(TermSize size);
 
+// The cells a graphics mode's picture covers: the largest 4:3 area of the picture area,
+// centred, for blocks, sixel and kitty alike (sixel keeps a row spare in a terminal of
+// exactly 25 rows).
+Placement image_placement(TermSize terminal, CellShape cell, GraphicsKind kind);
+
 // Turns the video card's display into the bytes that bring the terminal up to date,
 // remembering what the terminal shows so that only changes are sent. Knows nothing of
 // the tty itself, so tests and benchmarks run it on its own.

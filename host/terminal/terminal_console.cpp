@@ -109,7 +109,10 @@ std::unique_ptr<TerminalConsole> open_terminal_console(const TerminalOptions& op
     bool inside_tmux = tmux && *tmux;
     terminal::ProbeResult probe;
     std::vector<InputEvent> events;
-    if (options.gfx == GfxKind::Auto && !inside_tmux) {
+    // A forced image kind is asked for too: a terminal that does not answer for it would
+    // show a blank screen.
+    bool forced_images = options.gfx == GfxKind::Kitty || options.gfx == GfxKind::Sixel;
+    if ((options.gfx == GfxKind::Auto && !inside_tmux) || forced_images) {
         tty->write_all(terminal::kProbeQuery);
         terminal::KeyDecoder decoder;
         auto start = std::chrono::steady_clock::now();
@@ -139,6 +142,14 @@ std::unique_ptr<TerminalConsole> open_terminal_console(const TerminalOptions& op
     terminal::GraphicsKind graphics = options.gfx == GfxKind::Auto
                                           ? terminal::choose_graphics(probe, inside_tmux)
                                           : forced_graphics(options.gfx);
+    std::string warning;
+    if ((graphics == terminal::GraphicsKind::Kitty && !probe.kitty) ||
+        (graphics == terminal::GraphicsKind::Sixel && !probe.sixel)) {
+        const char* kind = graphics == terminal::GraphicsKind::Kitty ? "kitty" : "sixel";
+        warning = std::string("--gfx=") + kind + ": the terminal did not answer for " + kind +
+                  " graphics; graphics modes were shown as blocks";
+        graphics = terminal::GraphicsKind::Blocks;
+    }
     terminal::ColourEvidence colours;
     auto env = [](const char* name) {
         const char* v = std::getenv(name);
@@ -162,6 +173,8 @@ std::unique_ptr<TerminalConsole> open_terminal_console(const TerminalOptions& op
     auto console = std::make_unique<TerminalConsole>(std::move(tty), options, depth, graphics);
     console->set_cell_shape(cell);
     console->keep_events(std::move(events));
+    if (!warning.empty())
+        console->add_warning(std::move(warning));
     return console;
 }
 

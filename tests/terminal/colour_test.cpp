@@ -88,10 +88,8 @@ TEST(ColourChoice, TerminfoFlagsAreReadFromTheDatabase) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     ::setenv("TERMINFO", dir.c_str(), 1);
     const std::pair<const char*, ColourDepth> cases[] = {
-        {"vtest-rgb", ColourDepth::TrueColour},
-        {"vtest-tc", ColourDepth::TrueColour},
-        {"vtest-256", ColourDepth::Colour256},
-        {"vtest-16", ColourDepth::Ansi16},
+        {"vtest-rgb", ColourDepth::TrueColour},    {"vtest-tc", ColourDepth::TrueColour},
+        {"vtest-256", ColourDepth::Colour256},     {"vtest-16", ColourDepth::Ansi16},
         {"no-such-terminal", ColourDepth::Ansi16},
     };
     for (auto [term, want] : cases) {

@@ -525,3 +525,87 @@ TEST(FitFourByThree, LargestCentredAreaOfThePictureShape) {
 
 } // namespace
 } // namespace host::terminal
+
+namespace host::terminal {
+namespace {
+
+// Where an image was put: the cursor move before it, 0-based.
+std::pair<int, int> image_position(const std::string& out, size_t image_start) {
+    size_t cup = out.rfind("\x1b[", image_start);
+    int row = 0, column = 0;
+    EXPECT_NE(cup, std::string::npos);
+    EXPECT_EQ(std::sscanf(out.c_str() + cup, "\x1b[%d;%dH", &row, &column), 2);
+    return {row - 1, column - 1};
+}
+
+int key_value(const std::string& keys, const std::string& key) {
+    size_t at = keys.find("," + key + "=");
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(keys.c_str() + at + key.size() + 2);
+}
+
+TEST_F(GraphicsPc, ImagesFillTheLargestCentredFourByThreeAreaOfTheTerminal) {
+    struct Terminal {
+        TermSize size;
+        CellShape cell;
+    };
+    const Terminal terminals[] = {{{80, 25}, {8, 16}}, {{100, 37}, {9, 20}}, {{160, 50}, {10, 22}}};
+    for (uint8_t mode : {uint8_t(0x0D), uint8_t(0x10), uint8_t(0x12)}) {
+        set_mode(mode);
+        // Something on every plane, so the picture is not blank.
+        pc_.out16(0x3C4, 0x0F02);
+        for (uint32_t i = 0; i < 8000; ++i)
+            pc_.memory().write8(0xA0000 + i, uint8_t(i * 37));
+        for (const Terminal& t : terminals) {
+            // The text screen's area in this terminal, as blocks show it.
+            Placement blocks = image_placement(t.size, t.cell, GraphicsKind::Blocks);
+            Placement want = fit_four_by_three(picture_area(t.size), t.cell);
+            EXPECT_EQ(blocks.columns, want.columns);
+            std::string what = "mode " + std::to_string(mode) + " in " +
+                               std::to_string(t.size.columns) + "x" + std::to_string(t.size.rows);
+            for (GraphicsKind kind : {GraphicsKind::Sixel, GraphicsKind::Kitty}) {
+                Painter painter(ColourDepth::TrueColour, kind);
+                painter.set_cell_shape(t.cell);
+                std::string out = painter.paint(pc_.vga(), t.size, true);
+                Placement p = image_placement(t.size, t.cell, kind);
+                if (kind == GraphicsKind::Sixel && t.size.rows == 25) {
+                    // No status row to end above: one row is kept spare.
+                    want = fit_four_by_three(t.size, t.cell, 1);
+                } else {
+                    want = blocks;
+                }
+                EXPECT_EQ(p.top, want.top) << what;
+                EXPECT_EQ(p.left, want.left) << what;
+                EXPECT_EQ(p.columns, want.columns) << what;
+                EXPECT_EQ(p.rows, want.rows) << what;
+                if (kind == GraphicsKind::Sixel) {
+                    size_t start = out.find("\x1bP");
+                    ASSERT_NE(start, std::string::npos) << what;
+                    size_t end = out.find("\x1b\\", start);
+                    SixelPicture s = read_sixel(out.substr(start, end + 2 - start));
+                    ASSERT_TRUE(s.ok) << what;
+                    EXPECT_EQ(image_position(out, start), std::make_pair(want.top, want.left))
+                        << what;
+                    EXPECT_EQ(s.width, want.columns * t.cell.width_px) << what;
+                    EXPECT_EQ(s.height, want.rows * t.cell.height_px) << what;
+                    // Every pixel is drawn: nothing of the area is left as it was.
+                    EXPECT_EQ(std::count(s.pixels.begin(), s.pixels.end(), -1), 0) << what;
+                } else {
+                    size_t start = out.find("\x1b_Ga=T");
+                    ASSERT_NE(start, std::string::npos) << what;
+                    size_t end = out.find("\x1b\\", start);
+                    std::string keys = out.substr(start, out.find(';', start) - start);
+                    ASSERT_LT(keys.size(), end - start) << what;
+                    EXPECT_EQ(image_position(out, start), std::make_pair(want.top, want.left))
+                        << what;
+                    EXPECT_EQ(key_value(keys, "c"), want.columns) << what;
+                    EXPECT_EQ(key_value(keys, "r"), want.rows) << what;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace host::terminal

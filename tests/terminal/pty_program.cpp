@@ -101,7 +101,13 @@ int main(int argc, char** argv) {
 
     bool in_graphics = false;
     for (;;) {
-        uint16_t key = pc.get_key();
+        uint16_t key = 0;
+        try {
+            key = pc.get_key();
+        } catch (const pc::SessionEnd& end) {
+            std::fprintf(log, "session end %d\n", end.status);
+            break;
+        }
         std::fprintf(log, "%04X\n", key);
         std::fflush(log);
         if (mode == "crash")
@@ -126,6 +132,8 @@ int main(int argc, char** argv) {
         }
     }
     pc.attach_console(nullptr);
+    for (const std::string& warning : console->warnings())
+        std::fprintf(log, "warning: %s\n", warning.c_str());
     console.reset();
     std::fclose(log);
     return 0;

@@ -83,6 +83,46 @@ TEST(TerminalPty, ProbeUnderLibvtermChoosesBlocksInTrueColour) {
     ::unlink(log.c_str());
 }
 
+TEST(TerminalPty, ForcedImagesTheTerminalDoesNotAnswerForFallBackToBlocksWithAWarning) {
+    for (const char* kind : {"sixel", "kitty"}) {
+        std::string log = log_path(std::string("forced_") + kind);
+        PtySession pty({TERMINAL_PTY_PROGRAM, "graphics", log, kind}, 25, 80,
+                       {"COLORTERM=truecolor"});
+        ASSERT_TRUE(pty.wait_until(shows_title)) << kind;
+        pty.send(" ");
+        // Blocks, not a blank screen: bar 1 (blue) at the left of the centred 67 columns.
+        EXPECT_TRUE(pty.wait_until([](const VtScreen& s) {
+            VtCell c = s.cell(5, 6 + 5);
+            return c.ch == U'\u2580' && c.fg.kind == VtColour::Kind::Rgb && c.fg.rgb.b == 0xAA;
+        })) << kind
+            << ": " << pty.screen().text(5, 0, 80);
+        pty.send("\x1b[27u");
+        ASSERT_TRUE(pty.wait_exit());
+        std::string got = read_log(log);
+        EXPECT_NE(got.find("graphics 0 "), std::string::npos) << got;
+        EXPECT_NE(got.find(std::string("warning: --gfx=") + kind + ": the terminal did not answer"),
+                  std::string::npos)
+            << got;
+        ::unlink(log.c_str());
+    }
+}
+
+TEST(TerminalPty, QuitKeyEndsTheSessionAndGivesTheTerminalBack) {
+    std::string log = log_path("quit");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
+    ASSERT_TRUE(pty.wait_until(shows_title));
+    pty.send("\x03"); // Ctrl+C is a DOS key
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.text(2, 0, 4) == "2E03"; }));
+    pty.send("\x1d"); // Ctrl+]
+    auto status = pty.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expect_terminal_given_back(pty);
+    std::string got = read_log(log);
+    EXPECT_NE(got.find("2E03\nsession end 0\n"), std::string::npos) << "log: " << got;
+    ::unlink(log.c_str());
+}
+
 TEST(TerminalPty, EndingSignalsGiveTheTerminalBack) {
     // Every signal whose default action ends the process; crash signals here sent from
     // outside.

@@ -7,12 +7,18 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace host::terminal::test {
 namespace {
+
+// How long a notice stays on the status row.
+constexpr int kNoticeMs = 3000;
 
 bool shows_main_menu(const VtScreen& s) {
     if (!s.alt_screen())
@@ -70,6 +76,82 @@ TEST_F(VorlindePty, SigtermAtTheMenuGivesTheTerminalBack) {
     EXPECT_FALSE(pty.screen().alt_screen());
     EXPECT_TRUE(pty.screen().cursor_visible());
     EXPECT_TRUE(same_line_settings(pty.line_settings(), pty.initial_line_settings()));
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(VorlindePty, ScreenshotKeyWritesWhatAScriptsShotWrites) {
+    std::string pictures = drive_ + "/shots";
+    std::filesystem::create_directories(pictures);
+    PtySession pty(command(), 26, 80, {"COLORTERM=truecolor", "XDG_PICTURES_DIR=" + pictures});
+    ASSERT_TRUE(pty.wait_until(shows_main_menu)) << whole_screen(pty.screen());
+    pty.send("\x1b[23~"); // F11
+    // The notice on the status row names the file.
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) {
+        return s.text(25, 0, 11) == "Screenshot ";
+    })) << pty.screen().text(25, 0, 80);
+    std::string shown = pty.screen().text(25, 11, 69);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    pty.send("\x1d"); // quit
+    ASSERT_TRUE(pty.wait_exit());
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(pictures))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].string().substr(0, shown.size()), shown);
+    EXPECT_EQ(files[0].extension(), ".png");
+
+    // The same screen through a script's shot, with nothing shown.
+    std::string script = drive_ + "/shot.txt", reference = drive_ + "/reference.png";
+    std::ofstream(script) << "shot " << reference << "\n";
+    std::string cmd = std::string("'") + VORLINDE_PROGRAM + "' --display=none --drive C='" +
+                      drive_ + "' --script '" + script + "' >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    std::string got = file_bytes(files[0].string()), want = file_bytes(reference);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(got == want) << "the screenshot differs from the shot";
+}
+
+TEST_F(VorlindePty, StatusRowShowsTheFloppyDisksAndTheNextAfterF12) {
+    std::filesystem::create_directories(drive_ + "/disk1");
+    std::filesystem::create_directories(drive_ + "/disk2");
+    std::vector<std::string> args = command();
+    for (const char* disk : {"/disk1", "/disk2"}) {
+        args.push_back("--drive");
+        args.push_back("A=" + drive_ + disk);
+    }
+    PtySession pty(args, 27, 80);
+    ASSERT_TRUE(pty.wait_until(shows_main_menu)) << whole_screen(pty.screen());
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) {
+        return s.text(26, 0, 25) == "A: disk 1 of 2, F12 next ";
+    })) << pty.screen().text(26, 0, 80);
+    auto pc_screen = [&] {
+        // 80 x 25, centred in 26 rows above the status row: rows 1 to 25.
+        std::string rows;
+        for (int row = 1; row <= 25; ++row)
+            rows += pty.screen().text(row, 0, 80) + "\n";
+        return rows;
+    };
+    std::string before = pc_screen();
+    pty.send("\x1b[24~"); // F12
+    // A notice for a few seconds, then the drive's line again.
+    EXPECT_TRUE(pty.wait_until([](const VtScreen& s) {
+        return s.text(26, 0, 16) == "A: disk 2 of 2  ";
+    })) << pty.screen().text(26, 0, 80);
+    EXPECT_TRUE(pty.wait_until(
+        [](const VtScreen& s) { return s.text(26, 0, 24) == "A: disk 2 of 2, F12 next"; },
+        kNoticeMs + 2000))
+        << pty.screen().text(26, 0, 80);
+    // The PC's screen above is untouched by it.
+    EXPECT_EQ(pc_screen(), before);
+    pty.send("\x1d");
+    ASSERT_TRUE(pty.wait_exit());
 }
 
 } // namespace
