@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ enum class HostAccess { Beneath, Walk };
 struct DriveMapping {
     char letter = 'C';
     std::vector<std::filesystem::path> disks;
+    // Writes are refused with "write protected", as on a disk with its notch covered.
+    bool read_only = false;
+    // A host directory shown as the directory `name` in the root of the drive, in place of
+    // the empty directory of that name the root holds (a mount point).
+    struct Mount {
+        std::string name; // a DOS name, upper case
+        std::filesystem::path dir;
+    };
+    std::optional<Mount> mount = std::nullopt;
 };
 
 struct DosConfig {

@@ -63,6 +63,11 @@ Dos::Dos(const DosConfig& config) : path_(config.path) {
         }
         for (const fs::path& dir : mapping.disks)
             existing->disks.push_back(DriveRoot::open(dir, config.host_access));
+        existing->read_only = existing->read_only || mapping.read_only;
+        if (mapping.mount) {
+            existing->mount_name = mapping.mount->name;
+            existing->mount_root = DriveRoot::open(mapping.mount->dir, config.host_access);
+        }
     }
     std::sort(drives_.begin(), drives_.end(),
               [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
@@ -198,17 +203,19 @@ fs::path host_path_of(const DriveRoot& root, const HostDir& dir, std::string_vie
 Result<HostDir> Dos::host_directory(const Drive& d, const std::vector<std::string>& names) const {
     // Each directory is opened from the one before, by descriptor: what a name led to when
     // it was listed may be gone, but it can never be a link out.
-    auto dir = root_dir(d.root());
+    // Below a mount point the mounted directory's own root takes over.
+    const DriveRoot& root = d.root_for(names);
+    auto dir = root_dir(root);
     if (!dir)
         return DosError::PathNotFound;
-    for (const std::string& name : names) {
-        const std::vector<HostEntry>* entries = cache_.list(d.root(), *dir);
+    for (std::size_t i = d.mounted(names) ? 1 : 0; i < names.size(); ++i) {
+        const std::vector<HostEntry>* entries = cache_.list(root, *dir);
         if (!entries)
             return DosError::PathNotFound;
-        const HostEntry* entry = find_entry(*entries, name);
+        const HostEntry* entry = find_entry(*entries, names[i]);
         if (!entry || !entry->is_directory)
             return DosError::PathNotFound;
-        auto next = open_subdir(d.root(), *dir, entry->host_name);
+        auto next = open_subdir(root, *dir, entry->host_name);
         if (!next)
             return DosError::PathNotFound;
         dir = std::move(next);
@@ -327,7 +334,7 @@ std::optional<fs::path> Dos::host_path_of_current_directory() const {
     auto dir = host_directory(*d, d->cwd);
     if (!dir)
         return std::nullopt;
-    return host_path_of(d->root(), *dir);
+    return host_path_of(d->root_for(d->cwd), *dir);
 }
 
 std::optional<FileIdentity> Dos::identity(std::string_view path) const {

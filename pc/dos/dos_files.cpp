@@ -62,6 +62,8 @@ Result<File> Dos::open(std::string_view path, OpenMode mode) {
     const bool reads =
         mode == OpenMode::Read || mode == OpenMode::ReadWrite || mode == OpenMode::ReadWriteCreate;
     const bool writes = mode != OpenMode::Read;
+    if (writes && located->what != Located::What::Nul && located->parsed.drive->read_only)
+        return DosError::WriteProtected;
     const int access = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     int fd = -1;
     switch (located->what) {
@@ -133,6 +135,8 @@ Result<void> Dos::mkdir(std::string_view path) {
     auto located = locate(path, true);
     if (!located)
         return located.error();
+    if (located->parsed.drive->read_only)
+        return DosError::WriteProtected;
     if (located->what != Located::What::Missing || host_name_taken(located->dir, located->new_name))
         return DosError::AccessDenied;
     const int made = ::mkdirat(located->dir.fd.get(), located->new_name.c_str(), 0777);
@@ -147,6 +151,8 @@ Result<void> Dos::rmdir(std::string_view path) {
     auto located = locate(path);
     if (!located)
         return located.error();
+    if (located->parsed.drive->read_only)
+        return DosError::WriteProtected;
     std::vector<std::string> names = located->parsed.dirs;
     switch (located->what) {
     case Located::What::Missing: return DosError::PathNotFound;
@@ -185,6 +191,8 @@ Result<void> Dos::remove(std::string_view path) {
     auto located = locate(path);
     if (!located)
         return located.error();
+    if (located->parsed.drive->read_only)
+        return DosError::WriteProtected;
     switch (located->what) {
     case Located::What::Missing: return DosError::FileNotFound;
     case Located::What::Nul:
@@ -210,6 +218,12 @@ Result<void> Dos::rename(std::string_view from, std::string_view to) {
     if (!dest)
         return dest.error();
     if (source->parsed.drive != dest->parsed.drive)
+        return DosError::NotSameDevice;
+    if (source->parsed.drive->read_only)
+        return DosError::WriteProtected;
+    // The mount point and what lies below it are two file systems.
+    if (source->parsed.drive->mounted(source->parsed.dirs) !=
+        dest->parsed.drive->mounted(dest->parsed.dirs))
         return DosError::NotSameDevice;
     if (source->what == Located::What::Missing)
         return DosError::FileNotFound;

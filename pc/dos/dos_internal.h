@@ -11,8 +11,18 @@ struct Dos::Drive {
     std::vector<DriveRoot> disks; // held open for the run
     std::size_t disk = 0;         // the disk that is in
     std::vector<std::string> cwd; // DOS names from the root
+    bool read_only = false;
+    std::string mount_name; // the root's directory that shows `mount_root`; empty: none
+    DriveRoot mount_root;
 
     const DriveRoot& root() const { return disks[disk]; }
+    bool mounted(const std::vector<std::string>& dirs) const {
+        return !mount_name.empty() && !dirs.empty() && dirs.front() == mount_name;
+    }
+    // The root that the directory named by `dirs` (DOS names from the drive's root) lies in.
+    const DriveRoot& root_for(const std::vector<std::string>& dirs) const {
+        return mounted(dirs) ? mount_root : root();
+    }
 };
 
 // A DOS path taken apart: the drive, the directory names below its root (after "." and
@@ -41,7 +51,7 @@ struct Dos::Located {
     HostPlace target;     // Entry: where it really is (through in-drive links);
                           // Directory: the directory itself ("." in dir)
 
-    const DriveRoot& root() const { return parsed.drive->root(); }
+    const DriveRoot& root() const { return parsed.drive->root_for(parsed.dirs); }
 };
 
 // The host path of a directory or place, for reports to the launcher.

@@ -33,13 +33,13 @@ Result<DirSearch> Dos::find_first(std::string_view pattern, uint8_t attributes) 
             search.entries_.push_back(DirEntry{name, attr::directory, 0, here->stamp});
         }
     }
-    const std::vector<HostEntry>* entries = cache_.list(parsed->drive->root(), *dir);
+    const std::vector<HostEntry>* entries = cache_.list(parsed->drive->root_for(parsed->dirs), *dir);
     if (!entries)
         return DosError::PathNotFound;
     for (const HostEntry& entry : *entries) {
         if (!fcb_match(*fcb, fcb_form(entry.dos_name)))
             continue;
-        auto status = entry_status(parsed->drive->root(), *dir, entry.host_name);
+        auto status = entry_status(parsed->drive->root_for(parsed->dirs), *dir, entry.host_name);
         if (!status || (status->attributes & kSpecial & ~attributes))
             continue;
         search.entries_.push_back(

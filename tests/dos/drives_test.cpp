@@ -191,5 +191,52 @@ TEST_F(DosDrives, HostDirectoriesSeenAsDosDirectories) {
     EXPECT_EQ(dos.host_path_of_current_directory(), fs::canonical(host("c/Long Directory Name")));
 }
 
+// A host directory mounted as P:\PICTURE: seen and read through the mount point, never
+// written, and nothing of the empty directory under it shows.
+TEST_F(DosDrives, MountedDirectoryShowsAtItsMountPointReadOnly) {
+    make_file("pics/a.iff", "picture a");
+    make_file("pics/sub/b.iff");
+    make_dir("p/PICTURE");
+    DosConfig config;
+    config.drives.push_back({'C', {host("c")}});
+    make_dir("c");
+    config.drives.push_back({'P', {host("p")}, true, DriveMapping::Mount{"PICTURE", host("pics")}});
+    config.start_directory = "P:\\";
+    Dos dos(config);
+    auto names = [&](std::string_view pattern) {
+        std::vector<std::string> out;
+        for (const DirEntry& e :
+             dos.list(pattern, attr::directory).value_or(std::vector<DirEntry>{}))
+            out.push_back(e.name);
+        return out;
+    };
+    EXPECT_EQ(names("P:\\*.*"), (std::vector<std::string>{"PICTURE"}));
+    EXPECT_EQ(names("P:\\PICTURE\\*.*"), (std::vector<std::string>{".", "..", "A.IFF", "SUB"}));
+    EXPECT_EQ(names("\\picture\\sub\\*.*"), (std::vector<std::string>{".", "..", "B.IFF"}));
+    ASSERT_TRUE(dos.stat("P:\\PICTURE"));
+    EXPECT_TRUE(dos.stat("P:\\PICTURE")->is_directory());
+    auto file = dos.open("\\PICTURE\\A.IFF", OpenMode::Read);
+    ASSERT_TRUE(file);
+    char buffer[16] = {};
+    EXPECT_EQ(file->read(buffer, 15), 9u);
+    EXPECT_EQ(std::string(buffer), "picture a");
+    ASSERT_TRUE(dos.chdir("P:\\PICTURE\\SUB"));
+    EXPECT_EQ(dos.getcwd().value_or(""), "P:\\PICTURE\\SUB");
+    EXPECT_EQ(dos.host_path_of_current_directory(), fs::canonical(host("pics/sub")));
+    EXPECT_EQ(dos.full_path("..\\A.IFF").value_or(""), "P:\\PICTURE\\A.IFF");
+
+    EXPECT_EQ(dos.open("\\PICTURE\\NEW.IFF", OpenMode::Write).error(), DosError::WriteProtected);
+    EXPECT_EQ(dos.open("\\PICTURE\\A.IFF", OpenMode::Append).error(), DosError::WriteProtected);
+    EXPECT_EQ(dos.mkdir("\\PICTURE\\NEW").error(), DosError::WriteProtected);
+    EXPECT_EQ(dos.remove("\\PICTURE\\A.IFF").error(), DosError::WriteProtected);
+    EXPECT_EQ(dos.rename("\\PICTURE\\A.IFF", "\\PICTURE\\C.IFF").error(), DosError::WriteProtected);
+    EXPECT_TRUE(dos.open("\\PICTURE\\NUL", OpenMode::Write)); // the null device takes anything
+    EXPECT_EQ(read_host(host("pics/a.iff")), "picture a");
+    EXPECT_FALSE(fs::exists(host("pics/NEW.IFF")));
+    EXPECT_TRUE(fs::is_empty(host("p/PICTURE")));
+    // Other drives are written as before.
+    EXPECT_TRUE(dos.mkdir("C:\\NEW"));
+}
+
 } // namespace
 } // namespace pc::dos::testing
