@@ -348,41 +348,66 @@ std::optional<FileIdentity> Dos::identity(std::string_view path) const {
     return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
-std::optional<std::string> Dos::dos_directory_of(const fs::path& dir) const {
+std::optional<std::string> Dos::dos_path_of(const fs::path& host) const {
     std::error_code ec;
-    const fs::path target = fs::canonical(dir, ec);
+    const fs::path target = fs::canonical(host, ec);
     if (ec)
         return std::nullopt;
-    const Drive* best = nullptr;
+    // The deepest root that holds it: a drive's, or a mounted directory's below its name.
+    const Drive* drive = nullptr;
+    const DriveRoot* root = nullptr;
+    auto consider = [&](const Drive& d, const DriveRoot& r) {
+        if (r.fd && is_inside(r.path, target) &&
+            (!root || r.path.native().size() > root->path.native().size())) {
+            drive = &d;
+            root = &r;
+        }
+    };
     for (const Drive& d : drives_) {
-        if (is_inside(d.root().path, target) &&
-            (!best || d.root().path.native().size() > best->root().path.native().size()))
-            best = &d;
+        consider(d, d.root());
+        if (!d.mount_name.empty())
+            consider(d, d.mount_root);
     }
-    if (!best)
+    if (!root)
         return std::nullopt;
     std::vector<std::string> names;
-    auto host = root_dir(best->root());
-    if (!host)
+    if (root == &drive->mount_root)
+        names.push_back(drive->mount_name);
+    auto dir = root_dir(*root);
+    if (!dir)
         return std::nullopt;
-    for (const fs::path& part : target.lexically_relative(best->root().path)) {
-        if (part == ".")
+    const fs::path relative = target.lexically_relative(root->path);
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (*part == ".")
             continue;
-        const std::vector<HostEntry>* entries = cache_.list(best->root(), *host);
+        const std::vector<HostEntry>* entries = cache_.list(*root, *dir);
         if (!entries)
             return std::nullopt;
-        auto it = std::find_if(entries->begin(), entries->end(), [&](const HostEntry& e) {
-            return e.is_directory && e.host_name == part.native();
-        });
+        auto it = std::find_if(entries->begin(), entries->end(),
+                               [&](const HostEntry& e) { return e.host_name == part->native(); });
         if (it == entries->end())
             return std::nullopt;
         names.push_back(it->dos_name);
-        auto next = open_subdir(best->root(), *host, it->host_name);
+        if (std::next(part) == relative.end())
+            break;
+        if (!it->is_directory)
+            return std::nullopt;
+        auto next = open_subdir(*root, *dir, it->host_name);
         if (!next)
             return std::nullopt;
-        host = std::move(next);
+        dir = std::move(next);
     }
-    return join_dos(best->letter, names);
+    return join_dos(drive->letter, names);
+}
+
+std::optional<std::string> Dos::dos_directory_of(const fs::path& dir) const {
+    std::optional<std::string> path = dos_path_of(dir);
+    if (!path)
+        return std::nullopt;
+    auto status = stat(*path);
+    if (!status || !status->is_directory())
+        return std::nullopt;
+    return path;
 }
 
 } // namespace pc::dos

@@ -148,8 +148,11 @@ public:
     // directory would be made; nullopt for devices and what cannot be reached.
     std::optional<std::filesystem::path> host_path(std::string_view path) const;
     std::optional<std::filesystem::path> host_path_of_current_directory() const;
-    // The DOS directory that shows the host directory `dir` ("C:\\VORLINDE"), through the
-    // drive with the deepest root that holds it; nullopt when no drive does.
+    // The DOS path that shows the host file or directory `host` ("C:\\VORLINDE\\A.IFF"),
+    // through the drive (or mounted directory) with the deepest root that holds it; nullopt
+    // when none does.
+    std::optional<std::string> dos_path_of(const std::filesystem::path& host) const;
+    // The same for a directory only.
     std::optional<std::string> dos_directory_of(const std::filesystem::path& dir) const;
 
     // Which host file or directory a path names (links followed inside the drive), so that

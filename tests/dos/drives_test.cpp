@@ -236,6 +236,10 @@ TEST_F(DosDrives, MountedDirectoryShowsAtItsMountPointReadOnly) {
     EXPECT_TRUE(fs::is_empty(host("p/PICTURE")));
     // Other drives are written as before.
     EXPECT_TRUE(dos.mkdir("C:\\NEW"));
+    // Host paths below the mounted directory are seen through the mount point.
+    EXPECT_EQ(dos.dos_path_of(host("pics/sub/b.iff")), "P:\\PICTURE\\SUB\\B.IFF");
+    EXPECT_EQ(dos.dos_path_of(host("pics")), "P:\\PICTURE");
+    EXPECT_EQ(dos.dos_directory_of(host("pics/a.iff")), std::nullopt);
 }
 
 } // namespace
