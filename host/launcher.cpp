@@ -5,9 +5,11 @@
 #include "host/null_console.h"
 #include "host/options.h"
 #include "host/pacer.h"
+#include "host/picture_mount.h"
 #include "host/screenshot.h"
 #include "host/script_console.h"
 #include "host/snapshot/png.h"
+#include "host/start_keys.h"
 #include "pc/dos/dos.h"
 #include "pc/pc.h"
 #include "pc/vga/vga.h"
@@ -18,6 +20,8 @@
 #include <sstream>
 
 namespace host {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -90,7 +94,7 @@ struct SessionOutcome {
 // display back.
 std::optional<SessionOutcome> run_session(const Program& program, const LaunchOptions& options,
                                           DisplayKind display, std::optional<ParsedScript> script,
-                                          pc::Pc& pc) {
+                                          std::vector<uint16_t> start_keys, pc::Pc& pc) {
     HostActions actions;
     actions.next_disk = [](pc::Pc& p) {
         if (auto drive = p.dos().first_floppy())
@@ -111,7 +115,8 @@ std::optional<SessionOutcome> run_session(const Program& program, const LaunchOp
     pc::Console* console = scripted ? static_cast<pc::Console*>(scripted.get())
                            : shown  ? shown.get()
                                     : &nothing;
-    pc.attach_console(console);
+    StartKeys starting(std::move(start_keys), *console);
+    pc.attach_console(&starting);
     SessionOutcome outcome;
     bool program_ended = true;
     try {
@@ -171,8 +176,34 @@ int launch(const Program& program, int argc, char** argv) {
     }
     config.dos = std::move(*dos);
 
+    // `vorlinde DIR`: the directory as \PICTURE of a drive of its own, Show Picture on it.
+    std::optional<PictureMount> mount;
+    if (options.open) {
+        std::error_code ec;
+        if (!program.opens_pictures) {
+            complain(program, "takes no arguments, not '" + options.open->string() + "'");
+            return kLauncherError;
+        }
+        if (!fs::is_directory(*options.open, ec) && !fs::is_regular_file(*options.open, ec)) {
+            complain(program, options.open->string() + ": no such directory or file");
+            return kLauncherError;
+        }
+        std::vector<char> taken;
+        for (const pc::dos::DriveMapping& m : config.dos.drives)
+            taken.push_back(m.letter);
+        std::string error;
+        std::optional<PictureMount> made = PictureMount::make(*options.open, taken, error);
+        if (!made) {
+            complain(program, error);
+            return kLauncherError;
+        }
+        mount.emplace(std::move(*made));
+        config.dos.drives.push_back(mount->mapping());
+        config.dos.start_directory = std::string{mount->letter(), ':', '\\'};
+    }
+
     pc::Pc pc(config);
-    if (!options.cwd && !program.starts_on_host_directory)
+    if (!options.cwd && !program.starts_on_host_directory && !mount)
         start_where_the_host_is(pc);
     if (options.cwd) {
         // DOS falls back to the root when the start directory is not there; say so instead.
@@ -182,7 +213,8 @@ int launch(const Program& program, int argc, char** argv) {
         }
     }
     std::optional<SessionOutcome> outcome =
-        run_session(program, options, display, std::move(script), pc);
+        run_session(program, options, display, std::move(script),
+                    mount ? mount->start_keys(pc) : std::vector<uint16_t>{}, pc);
     if (!outcome)
         return kLauncherError;
     for (const std::string& warning : outcome->warnings)

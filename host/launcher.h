@@ -17,6 +17,8 @@ struct Program {
     std::function<void(pc::Pc&)> main;
     // The installer starts on A:, the host's current directory, where its script lies.
     bool starts_on_host_directory = false;
+    // The viewer opens a host directory or picture given on the command line.
+    bool opens_pictures = false;
 };
 
 // Parses the launcher's options, builds the PC, shows it and runs the program.

@@ -124,8 +124,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!need("--script"))
                 return r;
             o.script = v;
+        } else if (!arg.empty() && arg[0] != '-' && !o.open) {
+            o.open = arg;
         } else {
-            r.error = "unknown option '" + arg + "' (the programs take no arguments)";
+            r.error = arg[0] == '-' ? "unknown option '" + arg + "'"
+                                    : "one directory or picture at most, not also '" + arg + "'";
             return r;
         }
     }

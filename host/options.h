@@ -26,6 +26,8 @@ struct LaunchOptions {
     GfxKind gfx = GfxKind::Auto;
     std::optional<std::filesystem::path> cwd_file;
     std::optional<std::filesystem::path> script;
+    // A host directory or picture to open (the viewer's `vorlinde DIR`), not a DOS argument.
+    std::optional<std::filesystem::path> open;
     bool help = false;
     bool version = false;
 };

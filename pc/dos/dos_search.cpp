@@ -33,7 +33,8 @@ Result<DirSearch> Dos::find_first(std::string_view pattern, uint8_t attributes) 
             search.entries_.push_back(DirEntry{name, attr::directory, 0, here->stamp});
         }
     }
-    const std::vector<HostEntry>* entries = cache_.list(parsed->drive->root_for(parsed->dirs), *dir);
+    const std::vector<HostEntry>* entries =
+        cache_.list(parsed->drive->root_for(parsed->dirs), *dir);
     if (!entries)
         return DosError::PathNotFound;
     for (const HostEntry& entry : *entries) {

@@ -256,7 +256,8 @@ TEST_F(ShowPicture, ADriveWithoutPicturesSaysSo) {
     auto r = bare.run(VORLINDE_BIN, {"--drive", "C=" + bare.dir().string()},
                       "key s\nscreen @\nkey Enter\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 2u) << r.err;
-    EXPECT_NE(r.raw_screens[0].find("Cannot open the picture directory."), std::string::npos)
+    EXPECT_NE(r.raw_screens[0].find("Cannot open the picture directory C:\\PICTURE."),
+              std::string::npos)
         << r.raw_screens[0];
     EXPECT_EQ(r.raw_screens[1].find("[ Error ]"), std::string::npos);
     EXPECT_EQ(r.screens[1].text(11, 30, 17), "│ Show Picture  │");

@@ -1,6 +1,7 @@
 #include "viewer/shell/interfac.h"
 
 #include "kit/menu.h"
+#include "pc/dos/dos.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
 #include "pc/xms.h"
@@ -149,9 +150,12 @@ void show_picture_action(Viewer& v) {
         switch (path.error()) {
         case kit::KitError::Escape: break;
         case kit::KitError::NoMatchingFile: kit.error_box("No pictures found."); break;
-        case kit::KitError::DirectoryNotEntered:
-            kit.error_box("Cannot open the picture directory.");
+        case kit::KitError::DirectoryNotEntered: {
+            // Which drive's \PICTURE it was, for a user with several drives mapped.
+            auto dir = v.pc.dos().full_path("\\PICTURE");
+            kit.error_box("Cannot open the picture directory " + dir.value_or("\\PICTURE") + ".");
             break;
+        }
         default: kit.error_box("Not enough memory for the file list."); break;
         }
         return;

@@ -1,0 +1,46 @@
+#pragma once
+
+// `vorlinde DIR` and `vorlinde FILE`: the host directory is mounted read-only as \PICTURE
+// of a drive of its own, whose root is an empty private directory made for the run, and the
+// viewer is led into Show Picture on it by the keys a user would press.
+
+#include "pc/dos/config.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+class Pc;
+}
+
+namespace host {
+
+class PictureMount {
+public:
+    // Pre: `target` names an existing directory or regular file. `taken` are the letters
+    // already mapped; the drive is the first free one from P: on.
+    static std::optional<PictureMount> make(const std::filesystem::path& target,
+                                            const std::vector<char>& taken, std::string& error);
+    PictureMount(PictureMount&& other) noexcept;
+    PictureMount& operator=(PictureMount&&) = delete;
+    ~PictureMount();
+
+    const pc::dos::DriveMapping& mapping() const { return mapping_; }
+    char letter() const { return mapping_.letter; }
+    // The keys that open Show Picture and, for a file, choose it from the list: read from
+    // the PC's DOS, so the list's order and DOS names are the program's own.
+    std::vector<uint16_t> start_keys(pc::Pc& pc) const;
+
+private:
+    PictureMount() = default;
+
+    pc::dos::DriveMapping mapping_;
+    std::filesystem::path root_; // the private root holding the empty PICTURE directory
+    std::optional<std::filesystem::path> file_;
+};
+
+} // namespace host
