@@ -25,11 +25,19 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
 
 TEST(Options, RefusesWhatItDoesNotKnow) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--display=tv"},  {"--drive", "C"}, {"--drive=1=/x"}, {"--adapter", "tga"},
-        {"--xms", "lots"}, {"--gfx=ascii"},  {"picture.iff"},  {"--script"},
+        {"--display=tv"},  {"--drive", "C"}, {"--drive=1=/x"},   {"--adapter", "tga"},
+        {"--xms", "lots"}, {"--gfx=ascii"},  {"a.iff", "b.iff"}, {"--script"},
     };
     for (const auto& args : bad)
         EXPECT_NE(host::parse_options(args).error, "") << args[0];
+}
+
+// One word that is no option names a host directory or picture to open.
+TEST(Options, OneDirectoryOrPictureToOpen) {
+    auto r = host::parse_options({"--xms", "none", "pictures/a.iff"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.options.open, std::filesystem::path("pictures/a.iff"));
+    EXPECT_EQ(host::parse_options({}).options.open, std::nullopt);
 }
 
 } // namespace
