@@ -41,6 +41,7 @@ if pid == 0:
 
 chunks = []  # (time, bytes)
 stop = False
+answered = False
 
 
 def reader():
@@ -67,6 +68,11 @@ def reader():
             break
         taken += len(data)
         chunks.append((time.monotonic(), data))
+        global answered
+        if not answered and b"\x1b[c" in data:
+            # The front-end's probe: a terminal with kitty graphics, sixel and 8x16 cells.
+            answered = True
+            os.write(fd, b"\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;4c")
 
 
 thread = threading.Thread(target=reader, daemon=True)
@@ -136,8 +142,11 @@ except ProcessLookupError:
     pass
 os.waitpid(pid, 0)
 
+everything = b"".join(data for _, data in chunks)
+shown_as = ("kitty" if b"\x1b_Ga=T" in everything else
+            "sixel" if b"\x1bP0;1;0q" in everything else "blocks")
 fps = frames / (t1 - t0)
 per_frame = nbytes / frames if frames else 0
-print(f"{kind:6} rate={int(rate):>7} B/s {fps:5.1f} frames/s {per_frame:7.0f} bytes/frame, "
+print(f"{kind:6} (shown as {shown_as:6}) rate={int(rate):>7} B/s {fps:5.1f} frames/s {per_frame:7.0f} bytes/frame, "
       f"paused: {late} frames later, Space to a frame {'/'.join(resumes)} ms, "
       f"Esc to the menu {esc_ms:4.0f} ms")
