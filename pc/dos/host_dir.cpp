@@ -85,6 +85,12 @@ std::optional<std::vector<RawEntry>> read_raw(const DriveRoot& root, const HostD
     return out;
 }
 
+// A host name DOS shows as it is: a DOS name, but not the null device's (which every
+// directory has, so a file of that name would be out of reach).
+bool has_own_dos_name(const std::string& host_name) {
+    return is_valid_short_name(host_name) && !is_nul_device(upper(host_name));
+}
+
 // The listing of a directory's names, and how many of them are seen through an alias.
 std::vector<HostEntry> make_entries(const std::vector<RawEntry>& raw_entries,
                                     std::size_t& aliases) {
@@ -97,7 +103,7 @@ std::vector<HostEntry> make_entries(const std::vector<RawEntry>& raw_entries,
     }
     std::unordered_set<std::string> taken;
     for (HostEntry& entry : entries) {
-        if (!is_valid_short_name(entry.host_name))
+        if (!has_own_dos_name(entry.host_name))
             continue;
         std::string name = upper(entry.host_name);
         if (taken.insert(name).second)
@@ -242,7 +248,7 @@ void DirectoryCache::Slot::update(const std::string& name) {
         names.insert(it, fresh);
 
     const std::string dos_name = upper(name);
-    const bool short_name = is_valid_short_name(name);
+    const bool short_name = has_own_dos_name(name);
     if (!found && fresh.kind == EntryKind::Hidden)
         return;
     if (!found && short_name && !find_entry(entries, dos_name)) {

@@ -68,6 +68,23 @@ TEST_P(DosDirectoryCache, ManyDirectoriesAndTheSameOneTwice) {
     EXPECT_EQ(names(cache, host("c/d0")), "F.TXT G.TXT");
 }
 
+// A host file named as the null device would be out of DOS's reach under its own name.
+TEST_P(DosDirectoryCache, NamesOfTheNullDeviceGetAnAlias) {
+    make_file("c/nul", "one");
+    make_file("c/Nul.Txt", "two");
+    make_file("c/null", "three");
+    DirectoryCache cache(GetParam());
+    EXPECT_EQ(names(cache, host("c")), "NULL NUL~1 NUL~1.TXT");
+    auto dos = make_dos();
+    auto file = dos->open("NUL~1.TXT", OpenMode::Read);
+    ASSERT_TRUE(file);
+    char buffer[8] = {};
+    file->read(buffer, sizeof buffer - 1);
+    EXPECT_EQ(std::string(buffer), "two");
+    // Made by DOS itself, the name is still the device's.
+    EXPECT_TRUE(dos->open("NUL.DAT", OpenMode::Write)->is_device());
+}
+
 INSTANTIATE_TEST_SUITE_P(Watching, DosDirectoryCache,
                          ::testing::Values(DirectoryCache::Watch::Host,
                                            DirectoryCache::Watch::None));
