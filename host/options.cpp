@@ -1,4 +1,5 @@
 #include "host/options.h"
+#include "io/text.h"
 
 #include <cctype>
 #include <charconv>
@@ -68,7 +69,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 r.error = "--drive takes X=DIR, not '" + v + "'";
                 return r;
             }
-            o.drives[char(std::toupper(uint8_t(v[0])))].push_back(v.substr(2));
+            o.drives[io::ascii_upper(v[0])].push_back(v.substr(2));
         } else if (matches(arg, "--cwd")) {
             if (!need("--cwd"))
                 return r;

@@ -1,5 +1,6 @@
 #include "host/screen_dump.h"
 
+#include "io/text.h"
 #include "pc/address.h"
 #include "pc/cp437.h"
 #include "pc/display.h"
@@ -9,23 +10,6 @@
 #include <cstdio>
 
 namespace host {
-
-namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
-} // namespace
 
 std::string screen_dump(pc::Pc& pc) {
     char buf[64];
@@ -39,7 +23,7 @@ std::string screen_dump(pc::Pc& pc) {
     for (int row = 0; row < pc::TextFrame::kRows; ++row) {
         for (int col = 0; col < pc::TextFrame::kColumns; ++col) {
             uint8_t ch = frame.at(row, col).ch;
-            append_utf8(out, ch == 0 ? U' ' : pc::kCp437ToUnicode[ch]);
+            io::append_utf8(out, ch == 0 ? U' ' : pc::kCp437ToUnicode[ch]);
         }
         out.push_back('\n');
     }

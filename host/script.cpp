@@ -1,5 +1,6 @@
 #include "host/script.h"
 
+#include "io/text.h"
 #include "pc/cp437.h"
 #include "pc/keycodes.h"
 
@@ -49,38 +50,15 @@ std::string_view trim(std::string_view s) {
 
 // Decodes UTF-8 into code page 437 bytes. False on a character the PC cannot show.
 bool utf8_to_cp437(std::string_view in, std::string& out) {
-    for (size_t i = 0; i < in.size();) {
-        uint8_t b = uint8_t(in[i]);
-        char32_t c;
-        int len;
-        if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            len = 4;
-        } else {
+    while (!in.empty()) {
+        io::Utf8Step step = io::decode_utf8(in);
+        if (!step.code_point)
             return false;
-        }
-        if (i + len > in.size())
-            return false;
-        for (int k = 1; k < len; ++k) {
-            uint8_t cont = uint8_t(in[i + k]);
-            if ((cont & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        auto byte = pc::unicode_to_cp437(c);
+        auto byte = pc::unicode_to_cp437(*step.code_point);
         if (!byte)
             return false;
         out.push_back(char(*byte));
-        i += len;
+        in.remove_prefix(step.length);
     }
     return true;
 }
@@ -216,7 +194,7 @@ ParsedScript parse_script(std::string_view text) {
         } else if (word == "disk") {
             if (rest.size() != 1 || !std::isalpha(uint8_t(rest[0])))
                 return fail("disk needs a drive letter");
-            out.lines.push_back({number, ChangeDisk{char(std::toupper(uint8_t(rest[0])))}});
+            out.lines.push_back({number, ChangeDisk{io::ascii_upper(rest[0])}});
         } else if (word == "screen") {
             if (rest.empty())
                 return fail("screen needs a file name");

@@ -1,3 +1,4 @@
+#include "io/text.h"
 #include "installer/text.h"
 
 #include <array>
@@ -15,19 +16,10 @@ bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 } // namespace
 
 bool same_word(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
+    return io::ascii_equal_ignoring_case(a, b);
 }
 
 std::optional<Command> find_command(std::string_view word) {

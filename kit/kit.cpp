@@ -2,6 +2,7 @@
 
 #include "pc/keycodes.h"
 #include "pc/pc.h"
+#include "pc/speaker.h"
 
 namespace kit {
 
@@ -155,18 +156,9 @@ uint16_t Kit::saved_help_category() const {
 }
 
 void Kit::beep() {
-    constexpr uint32_t kTimerHz = 1193182;
     constexpr uint32_t kToneHz = 880;
     constexpr uint32_t kLengthMs = 100;
-    uint16_t divisor = uint16_t(kTimerHz / kToneHz);
-    // Channel 2, low byte then high byte, square wave.
-    pc_.out8(0x43, 0xB6);
-    pc_.out8(0x42, uint8_t(divisor));
-    pc_.out8(0x42, uint8_t(divisor >> 8));
-    uint8_t gate = pc_.in8(0x61);
-    pc_.out8(0x61, uint8_t(gate | 0x03));
-    pc_.delay_ms(kLengthMs);
-    pc_.out8(0x61, uint8_t(gate & ~0x03));
+    pc::play_tone(pc_, kToneHz, kLengthMs);
 }
 
 } // namespace kit

@@ -1,10 +1,10 @@
 #include "kit/list_box.h"
 
+#include "io/text.h"
 #include "kit/kit.h"
 #include "pc/keycodes.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kit {
 
@@ -77,7 +77,7 @@ ListBox::Outcome ListBox::handle(uint16_t key) {
         for (int k = 1; k <= n; ++k) {
             int i = (current_ + k) % n;
             const std::string& e = entries_[size_t(i)];
-            if (!e.empty() && std::toupper(uint8_t(e[0])) == std::toupper(uint8_t(ch))) {
+            if (!e.empty() && io::ascii_upper(e[0]) == io::ascii_upper(ch)) {
                 select(i);
                 break;
             }

@@ -1,10 +1,10 @@
 #include "kit/menu.h"
 
+#include "io/text.h"
 #include "kit/kit.h"
 #include "pc/keycodes.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kit {
 
@@ -23,7 +23,7 @@ private:
 };
 
 bool same_letter(char a, char b) {
-    return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
+    return io::ascii_upper(a) == io::ascii_upper(b);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "pc/clock.h"
 
+#include "pc/speaker.h"
+
 #include <chrono>
 
 namespace pc {
@@ -31,8 +33,8 @@ void Clock::advance_to_us(uint64_t target_us) {
 
 namespace {
 
-// The PIT runs at 1193182 Hz and the BIOS counts every 65536th period.
-constexpr uint64_t kPitHz = 1193182;
+// The BIOS counts every 65536th period of the timer.
+constexpr uint64_t kPitHz = kTimerHz;
 constexpr uint64_t kPeriodsPerTick = 65536;
 
 } // namespace

@@ -1,13 +1,32 @@
 #include "pc/speaker.h"
 
+#include "pc/pc.h"
+
+#include <algorithm>
+
 namespace pc {
 
-namespace {
-constexpr uint32_t kTimerHz = 1193182;
+void start_tone(Pc& pc, uint16_t divisor) {
+    using namespace speaker_port;
+    pc.out8(kTimerControl, kChannel2SquareWave);
+    pc.out8(kTimer2, static_cast<uint8_t>(divisor));
+    pc.out8(kTimer2, static_cast<uint8_t>(divisor >> 8));
+    pc.out8(kGate, static_cast<uint8_t>(pc.in8(kGate) | kGateBits));
+}
+
+void stop_tone(Pc& pc) {
+    using namespace speaker_port;
+    pc.out8(kGate, static_cast<uint8_t>(pc.in8(kGate) & ~kGateBits));
+}
+
+void play_tone(Pc& pc, uint32_t frequency_hz, uint32_t length_ms) {
+    start_tone(pc, static_cast<uint16_t>(kTimerHz / std::max<uint32_t>(frequency_hz, 19)));
+    pc.delay_ms(length_ms);
+    stop_tone(pc);
 }
 
 uint8_t Speaker::port_in(uint16_t port) const {
-    return port == 0x61 ? port61_ : 0xFF;
+    return port == speaker_port::kGate ? port61_ : 0xFF;
 }
 
 bool Speaker::port_out(uint16_t port, uint8_t value) {

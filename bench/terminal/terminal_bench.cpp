@@ -132,7 +132,7 @@ pc::PixelFrame picture(int kind) {
                 if (x > 500 && y > 250)
                     colour = 15;
             }
-            pc::Rgb c = kStandardColours[size_t(colour)];
+            pc::Rgb c = pc::kStandardColours[size_t(colour)];
             uint8_t* p = &f.rgba[(size_t(y) * 640 + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
         }

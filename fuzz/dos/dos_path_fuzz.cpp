@@ -1,6 +1,7 @@
 // Any path bytes through the DOS path operations on drives A: and C: mapped to a fixed temp
 // tree whose links, pipe and neighbour lead outside. Nothing may reach past a drive's root.
 
+#include "io/text.h"
 #include "pc/dos/dos.h"
 
 #include <sys/stat.h>
@@ -43,13 +44,9 @@ struct Tree {
     fs::path drive(char letter) const { return root / (letter == 'A' ? "a" : "c"); }
 };
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 // The drive a path names, as DOS reads its start; 0 for one that is not mapped.
 char drive_of(std::string_view path) {
-    const char letter = path.size() >= 2 && path[1] == ':' ? upper(path[0]) : 'C';
+    const char letter = path.size() >= 2 && path[1] == ':' ? io::ascii_upper(path[0]) : 'C';
     return letter == 'A' || letter == 'C' ? letter : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/terminal/colour_choice.h"
 #include "host/terminal/decimal.h"
+#include "io/text.h"
 
 #include <cstdio>
 
@@ -106,24 +107,6 @@ void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth) {
 
 } // namespace
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 std::string render_frame(const CellGrid* previous, const CellGrid& next, TermSize size,
                          ColourDepth depth) {
     if (previous && (previous->columns != next.columns || previous->rows != next.rows))
@@ -157,7 +140,7 @@ std::string render_frame(const CellGrid* previous, const CellGrid& next, TermSiz
             for (int c = column; c <= last_changed; ++c) {
                 const Cell& cell = next.at(row, c);
                 set_pen(body, pen, cell, depth);
-                append_utf8(body, cell.ch);
+                io::append_utf8(body, cell.ch);
             }
             column = last_changed + 1;
         }

@@ -31,7 +31,4 @@ std::string too_small_message(TermSize size, int need_columns, int need_rows);
 // the row cleared; the cursor is left where it was.
 std::string render_status_row(TermSize size, std::string_view text);
 
-// Appends the UTF-8 form of `c`.
-void append_utf8(std::string& out, char32_t c);
-
 } // namespace host::terminal

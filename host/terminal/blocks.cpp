@@ -47,9 +47,9 @@ uint8_t nearest_pc_colour(pc::Rgb c) {
     int best = 0;
     int best_d = 1 << 30;
     for (int i = 0; i < 16; ++i) {
-        int dr = int(c.r) - kStandardColours[i].r;
-        int dg = int(c.g) - kStandardColours[i].g;
-        int db = int(c.b) - kStandardColours[i].b;
+        int dr = int(c.r) - pc::kStandardColours[i].r;
+        int dg = int(c.g) - pc::kStandardColours[i].g;
+        int db = int(c.b) - pc::kStandardColours[i].b;
         int d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
         if (d < best_d) {
             best_d = d;

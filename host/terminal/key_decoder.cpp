@@ -1,5 +1,6 @@
 #include "host/terminal/key_decoder.h"
 
+#include "io/text.h"
 #include "pc/cp437.h"
 #include "pc/keycodes.h"
 
@@ -296,19 +297,12 @@ DecodeStep decode_escape(std::span<const uint8_t> bytes, bool at_end) {
 }
 
 DecodeStep decode_utf8(std::span<const uint8_t> bytes, bool at_end) {
-    uint8_t b0 = bytes[0];
-    size_t len = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0)
-        return {1, std::nullopt};
-    char32_t c = b0 & (0x3F >> (len - 1));
-    for (size_t i = 1; i < len; ++i) {
-        if (i >= bytes.size())
-            return at_end ? DecodeStep{i, std::nullopt} : DecodeStep{0, std::nullopt};
-        if ((bytes[i] & 0xC0) != 0x80)
-            return {i, std::nullopt};
-        c = (c << 6) | (bytes[i] & 0x3F);
-    }
-    return key_step(len, key_for_codepoint(uint32_t(c), 1));
+    io::Utf8Step step = io::decode_utf8(bytes);
+    if (step.cut_short && !at_end)
+        return {0, std::nullopt}; // wait for the rest
+    if (!step.code_point)
+        return {step.length, std::nullopt};
+    return key_step(step.length, key_for_codepoint(uint32_t(*step.code_point), 1));
 }
 
 } // namespace

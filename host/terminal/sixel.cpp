@@ -4,6 +4,7 @@
 #include "host/terminal/indexed_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,14 +35,10 @@ int pixels_in(const uint8_t* row, int n) {
     for (; x + 8 <= n; x += 8) {
         uint64_t v;
         std::memcpy(&v, row + x, 8);
-        v = v - ((v >> 1) & 0x5555555555555555u);
-        v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-        total += (v * 0x0101010101010101u) >> 56;
+        total += static_cast<uint64_t>(std::popcount(v));
     }
     for (; x < n; ++x)
-        for (uint8_t b = row[x]; b; b &= uint8_t(b - 1))
-            ++total;
+        total += static_cast<uint64_t>(std::popcount(row[x]));
     return int(total);
 }
 

@@ -1,5 +1,6 @@
 #include "host/window/key_map.h"
 
+#include "io/text.h"
 #include "pc/cp437.h"
 #include "pc/keycodes.h"
 
@@ -165,25 +166,6 @@ bool is_modifier(SDL_Scancode s) {
            s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_SCROLLLOCK || s == SDL_SCANCODE_MODE;
 }
 
-// Decodes one UTF-8 sequence at `at`; malformed bytes yield nothing and are skipped.
-std::optional<char32_t> next_code_point(std::string_view s, size_t& at) {
-    auto lead = uint8_t(s[at++]);
-    if (lead < 0x80)
-        return lead;
-    int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0 || s.size() - at < size_t(extra))
-        return std::nullopt;
-    char32_t c = lead & (0x3F >> extra);
-    for (int i = 0; i < extra; ++i) {
-        auto b = uint8_t(s[at]);
-        if ((b & 0xC0) != 0x80)
-            return std::nullopt;
-        c = c << 6 | (b & 0x3F);
-        ++at;
-    }
-    return c;
-}
-
 } // namespace
 
 Set1Scan set1_scan(SDL_Scancode scancode) {
@@ -276,9 +258,11 @@ std::vector<uint16_t> KeyTranslator::text_input(std::string_view utf8) {
         drop_text_ = false;
         return codes;
     }
-    size_t at = 0;
-    while (at < utf8.size()) {
-        auto c = next_code_point(utf8, at);
+    while (!utf8.empty()) {
+        // Malformed bytes give nothing and are dropped.
+        io::Utf8Step step = io::decode_utf8(utf8);
+        utf8.remove_prefix(step.length);
+        auto c = step.code_point;
         if (!c || *c < 0x20 || *c == 0x7F)
             continue;
         auto ch = pc::unicode_to_cp437(*c);

@@ -1,5 +1,6 @@
 #include "pc/dos/dos.h"
 
+#include "io/text.h"
 #include "pc/dos/dos_internal.h"
 #include "pc/dos/names.h"
 
@@ -12,10 +13,6 @@ namespace pc::dos {
 namespace fs = std::filesystem;
 
 namespace {
-
-char upper_letter(char letter) {
-    return (letter >= 'a' && letter <= 'z') ? char(letter - 'a' + 'A') : letter;
-}
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
@@ -52,7 +49,7 @@ bool DirSearch::next() {
 
 Dos::Dos(const DosConfig& config) : path_(config.path) {
     for (const DriveMapping& mapping : config.drives) {
-        const char letter = upper_letter(mapping.letter);
+        const char letter = io::ascii_upper(mapping.letter);
         if (letter < 'A' || letter > 'Z' || mapping.disks.empty())
             continue;
         Drive* existing = drive(letter);
@@ -75,7 +72,7 @@ Dos::Dos(const DosConfig& config) : path_(config.path) {
     const std::string& start = config.start_directory;
     char letter = current_;
     if (start.size() >= 2 && start[1] == ':')
-        letter = upper_letter(start[0]);
+        letter = io::ascii_upper(start[0]);
     if (drive_exists(letter)) {
         current_ = letter;
         (void)chdir(start);
@@ -87,7 +84,7 @@ Dos::Dos(const DosConfig& config) : path_(config.path) {
 Dos::~Dos() = default;
 
 Dos::Drive* Dos::drive(char letter) {
-    letter = upper_letter(letter);
+    letter = io::ascii_upper(letter);
     for (Drive& d : drives_) {
         if (d.letter == letter)
             return &d;
@@ -113,7 +110,7 @@ std::vector<char> Dos::drives() const {
 Result<void> Dos::set_drive(char letter) {
     if (!drive(letter))
         return DosError::InvalidDrive;
-    current_ = upper_letter(letter);
+    current_ = io::ascii_upper(letter);
     return {};
 }
 
@@ -149,7 +146,7 @@ Result<Dos::Parsed> Dos::parse(std::string_view path, bool trailing_is_name) con
     Parsed out;
     char letter = current_;
     if (path.size() >= 2 && path[1] == ':') {
-        letter = upper_letter(path[0]);
+        letter = io::ascii_upper(path[0]);
         path.remove_prefix(2);
     }
     out.drive = drive(letter);
@@ -301,7 +298,7 @@ Result<std::string> Dos::full_path(std::string_view path) const {
     if (!parsed->name.empty()) {
         if (!parse_pattern(parsed->name))
             return DosError::PathNotFound;
-        names.push_back(upper(truncated_name(parsed->name)));
+        names.push_back(io::ascii_upper(truncated_name(parsed->name)));
     }
     return join_dos(parsed->drive->letter, names);
 }

@@ -2,6 +2,7 @@
 
 #include "pc/dos/dos.h"
 
+#include "io/text.h"
 #include "pc/dos/dos_internal.h"
 #include "pc/dos/names.h"
 
@@ -62,7 +63,7 @@ Result<std::vector<DirEntry>> Dos::list(std::string_view pattern, uint8_t attrib
 }
 
 std::optional<std::string> Dos::getenv(std::string_view name) const {
-    if (upper(name) != "PATH" || path_.empty())
+    if (io::ascii_upper(name) != "PATH" || path_.empty())
         return std::nullopt;
     return path_;
 }

@@ -1,5 +1,6 @@
 #include "pc/dos/host_dir.h"
 
+#include "io/text.h"
 #include "pc/dos/names.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ std::optional<std::vector<RawEntry>> read_raw(const DriveRoot& root, const HostD
 // A host name DOS shows as it is: a DOS name, but not the null device's (which every
 // directory has, so a file of that name would be out of reach).
 bool has_own_dos_name(const std::string& host_name) {
-    return is_valid_short_name(host_name) && !is_nul_device(upper(host_name));
+    return is_valid_short_name(host_name) && !is_nul_device(io::ascii_upper(host_name));
 }
 
 // The listing of a directory's names, and how many of them are seen through an alias.
@@ -105,7 +106,7 @@ std::vector<HostEntry> make_entries(const std::vector<RawEntry>& raw_entries,
     for (HostEntry& entry : entries) {
         if (!has_own_dos_name(entry.host_name))
             continue;
-        std::string name = upper(entry.host_name);
+        std::string name = io::ascii_upper(entry.host_name);
         if (taken.insert(name).second)
             entry.dos_name = std::move(name);
     }
@@ -247,7 +248,7 @@ void DirectoryCache::Slot::update(const std::string& name) {
     else
         names.insert(it, fresh);
 
-    const std::string dos_name = upper(name);
+    const std::string dos_name = io::ascii_upper(name);
     const bool short_name = has_own_dos_name(name);
     if (!found && fresh.kind == EntryKind::Hidden)
         return;

@@ -1,4 +1,5 @@
 #include "pc/dos/names.h"
+#include "io/text.h"
 
 #include <cstring>
 
@@ -8,10 +9,6 @@ namespace {
 
 constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtLength = 3;
-
-char upper_char(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
 
 bool is_wildcard(char c) {
     return c == '*' || c == '?';
@@ -47,7 +44,7 @@ std::string alias_part(std::string_view text) {
                 out += '_';
             continue;
         }
-        out += is_name_char(c) ? upper_char(c) : '_';
+        out += is_name_char(c) ? io::ascii_upper(c) : '_';
     }
     return out;
 }
@@ -60,13 +57,6 @@ bool is_name_char(char c) {
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
 }
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = upper_char(c);
-    return out;
-}
-
 std::optional<std::string> normalise_name(std::string_view component) {
     std::string_view base, ext;
     if (!split_name(component, base, ext) || base.empty())
@@ -75,7 +65,7 @@ std::optional<std::string> normalise_name(std::string_view component) {
         if (c != '.' && !is_name_char(c))
             return std::nullopt;
     }
-    return upper(truncated_name(component));
+    return io::ascii_upper(truncated_name(component));
 }
 
 std::string truncated_name(std::string_view component) {
@@ -120,7 +110,7 @@ std::optional<FcbName> parse_pattern(std::string_view pattern) {
             }
             if (!is_wildcard(c) && !is_name_char(c))
                 return false;
-            out[first + i] = upper_char(c);
+            out[first + i] = io::ascii_upper(c);
         }
         // Characters past the cut are still checked, as DOS refuses them all the same.
         for (std::size_t i = length; i < part.size(); ++i) {
@@ -145,9 +135,9 @@ FcbName fcb_form(std::string_view dos_name) {
     std::string_view base, ext;
     split_name(dos_name, base, ext);
     for (std::size_t i = 0; i < base.size() && i < kBaseLength; ++i)
-        out[i] = upper_char(base[i]);
+        out[i] = io::ascii_upper(base[i]);
     for (std::size_t i = 0; i < ext.size() && i < kExtLength; ++i)
-        out[kBaseLength + i] = upper_char(ext[i]);
+        out[kBaseLength + i] = io::ascii_upper(ext[i]);
     return out;
 }
 
@@ -192,7 +182,7 @@ std::string make_alias(std::string_view host_name,
 
 bool is_nul_device(std::string_view dos_name) {
     const auto dot = dos_name.find('.');
-    return upper(dos_name.substr(0, dot)) == "NUL";
+    return io::ascii_upper(dos_name.substr(0, dot)) == "NUL";
 }
 
 } // namespace pc::dos

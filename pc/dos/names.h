@@ -64,7 +64,4 @@ std::string numbered_alias(const AliasParts& parts, unsigned number);
 // True for the name of the null device, "NUL" with or without an extension.
 bool is_nul_device(std::string_view dos_name);
 
-// ASCII upper case, as DOS compares names.
-std::string upper(std::string_view text);
-
 } // namespace pc::dos

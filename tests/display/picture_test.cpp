@@ -19,11 +19,7 @@ constexpr pc::Rgb rgb(int r, int g, int b) {
 // rgbRGB colour n (or in 200-line modes the CGA's RGBI colour, bit 3 unused); on the EGA
 // the BIOS palette shows the sixteen standard colours.
 pc::Rgb reference_colour(pc::Adapter adapter, int mode, int n) {
-    static constexpr std::array<pc::Rgb, 16> kStandard{
-        rgb(0, 0, 0),     rgb(0, 0, 170),    rgb(0, 170, 0),    rgb(0, 170, 170),
-        rgb(170, 0, 0),   rgb(170, 0, 170),  rgb(170, 85, 0),   rgb(170, 170, 170),
-        rgb(85, 85, 85),  rgb(85, 85, 255),  rgb(85, 255, 85),  rgb(85, 255, 255),
-        rgb(255, 85, 85), rgb(255, 85, 255), rgb(255, 255, 85), rgb(255, 255, 255)};
+    const auto& kStandard = pc::kStandardColours;
     if (adapter != pc::Adapter::VgaColour)
         return kStandard[n];
     if (mode == 13 || mode == 14)

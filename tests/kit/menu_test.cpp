@@ -1,5 +1,6 @@
 #include "tests/kit/kit_fixture.h"
 
+#include "io/text.h"
 #include "pc/keycodes.h"
 
 namespace kit::test {
@@ -95,7 +96,7 @@ TEST_F(MainMenuTest, SelectionCharactersInEitherCaseRunTheirBoxAtOnce) {
         ran_.clear();
         feeder_.keys.clear();
         type_text(std::string(1, char(std::tolower(b.selection))));
-        type_text(std::string(1, char(std::toupper(b.selection))));
+        type_text(std::string(1, io::ascii_upper(char(b.selection))));
         type({kEsc});
         MenuResult r = run_menu(0x1E);
         EXPECT_EQ(ran_, (std::vector<std::string>{b.name, b.name})) << b.name;

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "io/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,18 +37,8 @@ std::u32string from_utf8(const std::string& s) {
 
 std::string to_utf8(const std::u32string& s) {
     std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
+    for (char32_t c : s)
+        io::append_utf8(out, c);
     return out;
 }
 

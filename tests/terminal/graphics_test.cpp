@@ -20,25 +20,6 @@ namespace {
 using test::VtColour;
 using test::VtScreen;
 
-constexpr std::array<pc::Rgb, 16> kColours{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
 // 16 vertical bars of 40 pixels; the lower half has them in reverse order.
 int bar_colour(int x, int y, int height) {
     int bar = x / 40;
@@ -52,7 +33,7 @@ pc::PixelFrame bars_frame(int width, int height) {
     f.rgba.resize(size_t(width) * height * 4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            pc::Rgb c = kColours[size_t(bar_colour(x, y, height))];
+            pc::Rgb c = pc::kStandardColours[size_t(bar_colour(x, y, height))];
             uint8_t* p = &f.rgba[(size_t(y) * width + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
         }
@@ -262,7 +243,7 @@ TEST(KittyImage, SixteenColoursGoAsAPalettedPng) {
         for (int x = 0; x < 640; ++x) {
             const uint8_t* p = &rgba[(size_t(y) * 640 + x) * 4];
             pc::Rgb got{p[0], p[1], p[2]};
-            ASSERT_TRUE(got == kColours[size_t(bar_colour(x, y, 350))])
+            ASSERT_TRUE(got == pc::kStandardColours[size_t(bar_colour(x, y, 350))])
                 << "pixel " << x << "," << y;
         }
 }
@@ -405,7 +386,7 @@ TEST(SixelImage, EncodesEveryPixelWithItsColour) {
                 ASSERT_GE(reg, 0) << "pixel " << x << "," << y << " unset";
                 // Nearest source pixel, computed here independently.
                 int sx = x * 640 / size.w, sy = y * 350 / size.h;
-                pc::Rgb want = kColours[size_t(bar_colour(sx, sy, 350))];
+                pc::Rgb want = pc::kStandardColours[size_t(bar_colour(sx, sy, 350))];
                 pc::Rgb got = p.registers_percent[size_t(reg)];
                 ASSERT_TRUE(got.r == percent(want.r) && got.g == percent(want.g) &&
                             got.b == percent(want.b))
@@ -430,7 +411,7 @@ pc::PixelFrame frame_of(int width, int height, int (*colour)(int, int)) {
     f.rgba.resize(size_t(width) * height * 4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            pc::Rgb c = kColours[size_t(colour(x, y))];
+            pc::Rgb c = pc::kStandardColours[size_t(colour(x, y))];
             uint8_t* p = &f.rgba[(size_t(y) * width + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
         }
@@ -454,7 +435,8 @@ TEST(SixelImage, DitheredPictureDecodesToItsPixels) {
             for (int x = 0; x < size.w; ++x) {
                 int reg = p.pixels[size_t(y) * size.w + x];
                 ASSERT_GE(reg, 0) << "pixel " << x << "," << y << " unset";
-                pc::Rgb want = kColours[size_t(dither_colour(x * 640 / size.w, y * 350 / size.h))];
+                pc::Rgb want =
+                    pc::kStandardColours[size_t(dither_colour(x * 640 / size.w, y * 350 / size.h))];
                 pc::Rgb got = p.registers_percent[size_t(reg)];
                 ASSERT_TRUE(got.r == percent(want.r) && got.g == percent(want.g) &&
                             got.b == percent(want.b))
@@ -482,7 +464,8 @@ TEST(Blocks, DitherShowsAsOneEvenMixAndFlatAreasExactly) {
             const Cell& c = grid.at(row, x);
             std::string where = "row " + std::to_string(row) + " column " + std::to_string(x);
             if (x0 >= 320) {
-                EXPECT_TRUE(c.fg == kColours[3] && c.bg == kColours[3]) << where;
+                EXPECT_TRUE(c.fg == pc::kStandardColours[3] && c.bg == pc::kStandardColours[3])
+                    << where;
                 EXPECT_TRUE(c.fg_index == 3 && c.bg_index == 3) << where;
             } else {
                 EXPECT_TRUE(c.fg == mix && c.bg == mix) << where;

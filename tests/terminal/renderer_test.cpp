@@ -15,26 +15,6 @@ using test::VtCell;
 using test::VtColour;
 using test::VtScreen;
 
-// The VGA's colours for attribute colour numbers 0-15 in text mode.
-constexpr std::array<pc::Rgb, 16> kVgaPalette{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
 // ANSI colour numbers by PC colour number, written out independently of the code.
 constexpr int kAnsiOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
@@ -42,7 +22,7 @@ pc::TextFrame blank_frame() {
     pc::TextFrame f;
     for (auto& c : f.cells)
         c = {' ', 0x07};
-    f.palette = kVgaPalette;
+    f.palette = pc::kStandardColours;
     f.cursor_visible = false;
     return f;
 }
@@ -87,8 +67,8 @@ TEST(AnsiRenderer, EveryAttributeInTrueColour) {
         VtCell c = vt.cell(2 + a / 16, 10 + a % 16);
         std::string what = "attribute " + hex(uint8_t(a));
         EXPECT_EQ(c.ch, U'X') << what;
-        expect_rgb(c.fg, kVgaPalette[a & 15], what + " fg");
-        expect_rgb(c.bg, kVgaPalette[(a >> 4) & 7], what + " bg");
+        expect_rgb(c.fg, pc::kStandardColours[a & 15], what + " fg");
+        expect_rgb(c.bg, pc::kStandardColours[(a >> 4) & 7], what + " bg");
         EXPECT_EQ(c.blink, (a & 0x80) != 0) << what;
     }
 }
@@ -114,7 +94,7 @@ TEST(AnsiRenderer, BrightBackgroundsWhenBlinkIsOff) {
             VtCell c = vt.cell(2 + a / 16, 10 + a % 16);
             std::string what = "attribute " + hex(uint8_t(a));
             if (depth == ColourDepth::TrueColour)
-                expect_rgb(c.bg, kVgaPalette[a >> 4], what + " bg");
+                expect_rgb(c.bg, pc::kStandardColours[a >> 4], what + " bg");
             else
                 expect_index(c.bg, kAnsiOf[a >> 4], what + " bg");
             EXPECT_FALSE(c.blink) << what;
@@ -205,7 +185,7 @@ TEST(AnsiRenderer, SmallChangeSendsOnlyThatRun) {
     vt.feed(render_frame(nullptr, before, {80, 25}, ColourDepth::TrueColour));
     vt.feed(bytes);
     EXPECT_EQ(vt.cell(10, 30).ch, U'Q');
-    expect_rgb(vt.cell(10, 30).fg, kVgaPalette[14], "fg");
+    expect_rgb(vt.cell(10, 30).fg, pc::kStandardColours[14], "fg");
     EXPECT_TRUE(render_frame(&after, after, {80, 25}, ColourDepth::TrueColour).empty());
 }
 

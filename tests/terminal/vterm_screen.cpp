@@ -1,6 +1,7 @@
 #include "tests/terminal/vterm_screen.h"
 
 #include "host/terminal/ansi_renderer.h"
+#include "io/text.h"
 
 namespace host::terminal::test {
 
@@ -57,7 +58,7 @@ std::string VtScreen::text(int row, int column, int count) const {
     std::string out;
     for (int i = 0; i < count; ++i) {
         char32_t ch = cell(row, column + i).ch;
-        append_utf8(out, ch ? ch : U' ');
+        io::append_utf8(out, ch ? ch : U' ');
     }
     return out;
 }

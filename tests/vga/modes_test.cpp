@@ -11,26 +11,6 @@ using vga_test::pixel;
 
 namespace {
 
-// The sixteen colours of the EGA/VGA default palette.
-constexpr std::array<pc::Rgb, 16> kStandard{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
 struct ModeCase {
     pc::Adapter adapter;
     uint8_t mode;
@@ -103,7 +83,7 @@ TEST(Modes, SixteenColourBarsWithTheDefaultPalette) {
         for (int k = 0; k < 16; ++k)
             for (int y : {0, c.height / 2, c.height - 1})
                 for (int x : {k * bar_width, k * bar_width + bar_width - 1})
-                    EXPECT_EQ(pixel(f, x, y), kStandard[k])
+                    EXPECT_EQ(pixel(f, x, y), pc::kStandardColours[k])
                         << "bar " << k << " at " << x << "," << y;
     }
 }

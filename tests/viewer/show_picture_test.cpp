@@ -1,3 +1,4 @@
+#include "pc/display.h"
 #include "picture_files.h"
 #include "session.h"
 
@@ -9,26 +10,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The colours of the 16 colour numbers with the EGA's default palette.
-const std::array<test::Rgb, 16> kEgaColours{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 enum class Colours { Picture, EgaDefault };
 
@@ -75,7 +56,8 @@ protected:
                 int index = inside ? p.index(px, py) : 0;
                 test::Rgb want;
                 if (colours == Colours::EgaDefault) {
-                    want = kEgaColours[index];
+                    const pc::Rgb c = pc::kStandardColours[index];
+                    want = {c.r, c.g, c.b};
                 } else {
                     test::Rgb c = inside ? ref.at(px, py) : p.palette[0];
                     want = {test::through_dac(c.r), test::through_dac(c.g), test::through_dac(c.b)};

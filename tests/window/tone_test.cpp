@@ -1,4 +1,5 @@
 #include "host/window/tone.h"
+#include "pc/speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(Tone, SilenceAloneQueuesNothingAndInaudibleTonesStaySilent) {
     t.set_tone(0, 1000);
     EXPECT_TRUE(t.drained());
     EXPECT_FALSE(t.sounding());
-    t.set_tone(1193182, 2000); // timer divisor 1
+    t.set_tone(pc::kTimerHz, 2000); // timer divisor 1
     t.set_tone(0, 50000);
     for (int16_t v : play(t, 4096, 512))
         ASSERT_EQ(v, 0);

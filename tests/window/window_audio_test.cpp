@@ -1,5 +1,6 @@
 #include "host/window/window_console.h"
 #include "pc/pc.h"
+#include "pc/speaker.h"
 #include "sdl_env.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,10 @@ std::vector<SoundRun> runs_of(const std::vector<int16_t>& s) {
 
 // Sounds the speaker as a program does, through timer channel 2 and port 61h.
 void sound(pc::Pc& pc, uint16_t divisor) {
-    pc.out8(0x43, 0xB6);
-    pc.out8(0x42, uint8_t(divisor));
-    pc.out8(0x42, uint8_t(divisor >> 8));
-    pc.out8(0x61, uint8_t(pc.in8(0x61) | 3));
+    pc::start_tone(pc, divisor);
 }
 void silence(pc::Pc& pc) {
-    pc.out8(0x61, uint8_t(pc.in8(0x61) & ~3));
+    pc::stop_tone(pc);
 }
 
 // SDL's disk audio driver writes what the device plays to a file: the tones must be in

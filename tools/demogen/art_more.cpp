@@ -1,5 +1,6 @@
 // Daylight pictures and the special-format ones: desert, rainbow, test card, bubbles.
 
+#include "pc/display.h"
 #include "tools/demogen/art.h"
 #include "tools/demogen/letters.h"
 
@@ -155,12 +156,10 @@ Canvas rainbow(int width, int height, double pixel_aspect) {
 
 Canvas test_card(int width, int height, double pixel_aspect) {
     // The EGA/VGA default colours, which is what this picture shows without a colour map.
-    const std::vector<Rgb> palette{
-        {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-        {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-        {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
-    };
+    std::vector<Rgb> palette;
+    for (const pc::Rgb& c : pc::kStandardColours) {
+        palette.push_back({c.r, c.g, c.b});
+    }
     Canvas canvas(width, height, pixel_aspect, palette);
     fill(canvas, 8);
     const int cell = width / 16;

@@ -6,6 +6,7 @@
 #include "pc/heap.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
+#include "pc/speaker.h"
 #include "viewer/image/ilbm.h"
 
 #include <algorithm>
@@ -189,13 +190,7 @@ int16_t choose_picture_mode(PictureContext& c, uint16_t width, uint16_t height) 
 }
 
 void beep_tone(pc::Pc& pc, uint16_t frequency_hz) {
-    uint16_t divisor = uint16_t(1193182u / std::max<uint16_t>(frequency_hz, 19));
-    pc.out8(0x43, 0xB6); // channel 2, low byte then high byte, square wave
-    pc.out8(0x42, uint8_t(divisor));
-    pc.out8(0x42, uint8_t(divisor >> 8));
-    pc.out8(0x61, uint8_t(pc.in8(0x61) | 0x03));
-    pc.delay_ms(20);
-    pc.out8(0x61, uint8_t(pc.in8(0x61) & ~0x03));
+    pc::play_tone(pc, frequency_hz, 20);
 }
 
 void picture_help(PictureContext& c) {
