@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
 #include <span>
+#include <unistd.h>
 
 namespace host {
 
@@ -29,11 +31,36 @@ private:
     SDL_AudioDeviceID device_;
 };
 
+// Sends standard error to /dev/null while it lives: the sound libraries SDL loads (ALSA,
+// PulseAudio) print their own complaints when there is no card or session.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 } // namespace
 
 SpeakerAudio::SpeakerAudio(int rate_hz) : timeline_(rate_hz, kLeadUs, kAmplitude) {}
 
 std::unique_ptr<SpeakerAudio> SpeakerAudio::open(std::string& error) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;

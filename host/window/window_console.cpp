@@ -124,12 +124,15 @@ std::unique_ptr<WindowConsole> open_window_console(const WindowOptions& options,
     if (!display)
         return nullptr;
     std::unique_ptr<SpeakerAudio> audio;
+    std::string audio_error;
     if (options.sound) {
-        std::string audio_error;
         // No sound device is no reason to give up the window: the session runs silent.
         audio = SpeakerAudio::open(audio_error);
     }
-    return std::make_unique<WindowConsole>(std::move(display), std::move(audio), options);
+    auto console = std::make_unique<WindowConsole>(std::move(display), std::move(audio), options);
+    if (options.sound && console->audio_sample_rate_hz() == 0)
+        console->add_warning("sound is off: no audio device could be opened (" + audio_error + ")");
+    return console;
 }
 
 bool window_display_available() {

@@ -126,7 +126,15 @@ bool WindowDisplay::read_pixels(pc::PixelFrame& out) {
 
 void WindowDisplay::toggle_fullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!full) {
+        SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    // Without a window manager nobody gives the window its old size back.
+    if (windowed_width_ > 0 && windowed_height_ > 0)
+        SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
 }
 
 void WindowDisplay::set_status(const std::string& status) {

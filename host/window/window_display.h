@@ -47,6 +47,8 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0;
     int texture_height_ = 0;
+    int windowed_width_ = 0; // the size to come back to from full screen
+    int windowed_height_ = 0;
     bool video_started_ = false;
 };
 

@@ -108,5 +108,50 @@ TEST(WindowAudio, SpeakerTonesReachTheAudioDeviceWithTheirLengthAndPitch) {
         EXPECT_FALSE(runs[i].tone) << "a sound after the last tone, run " << i;
 }
 
+// Everything written to standard error (the descriptor itself, as C libraries write).
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    std::string take() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        std::rewind(file_);
+        std::string out;
+        char buf[512];
+        while (size_t n = std::fread(buf, 1, sizeof buf, file_))
+            out.append(buf, n);
+        std::fclose(file_);
+        return out;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+TEST(WindowAudio, NoSoundDeviceMeansOnePlainWarningAndNoLibraryNoise) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv card("ALSA_CARD", "vorlinde_no_such_card");
+    WindowOptions options;
+    options.width = 320;
+    options.height = 240;
+    std::string error;
+    StderrCapture capture;
+    auto console = open_window_console(options, error);
+    std::string noise = capture.take();
+    ASSERT_TRUE(console) << error;
+    if (console->audio_sample_rate_hz() != 0)
+        GTEST_SKIP() << "this host has a sound card named vorlinde_no_such_card";
+    EXPECT_EQ(noise, "");
+    ASSERT_EQ(console->warnings().size(), 1u);
+    EXPECT_EQ(console->warnings()[0].rfind("sound is off: ", 0), 0u) << console->warnings()[0];
+}
+
 } // namespace
 } // namespace host

@@ -95,6 +95,54 @@ TEST_P(WindowPixels, WindowShowsWhatTheCardShows) {
     EXPECT_EQ(compare_window(got, card, 800, 600), "");
 }
 
+// Alt+Enter to full screen and back, with no window manager to help: the picture fills
+// the largest 4:3 rectangle of whatever size the window has each time.
+TEST_P(WindowPixels, FullScreenAndBackKeepTheFourByThreeArea) {
+    pc::PcConfig config;
+    pc::Pc pc(config);
+    pc::Regs hide; // no blinking cursor to tell apart from the picture
+    hide.ax = 0x0100;
+    hide.cx = 0x2000;
+    pc.int10(hide);
+    WindowOptions options;
+    options.width = 800;
+    options.height = 500;
+    options.sound = false;
+    std::string error;
+    auto console = open_window_console(options, error);
+    ASSERT_TRUE(console) << error;
+    SDL_Window* window = SDL_GetWindowFromID(console->display().window_id());
+    pc::PixelFrame card, got;
+    auto alt_enter = [&] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        e.key.keysym.sym = SDLK_RETURN;
+        e.key.keysym.mod = KMOD_LALT;
+        SDL_PushEvent(&e);
+        // The window system answers in its own time: let the console take its events.
+        for (int i = 0; i < 20; ++i) {
+            console->idle(pc, pc::Idle::Delay, pc.clock().now_us() + 20'000);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        alt_enter();
+        ASSERT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+        pc.vga().render(card);
+        ASSERT_TRUE(console->read_window_pixels(pc, got));
+        EXPECT_GT(got.width, 800) << "round " << round;
+        EXPECT_EQ(compare_window(got, card, got.width, got.height), "") << "round " << round;
+        alt_enter();
+        ASSERT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+        pc.vga().render(card);
+        ASSERT_TRUE(console->read_window_pixels(pc, got));
+        EXPECT_EQ(got.width, 800) << "round " << round;
+        EXPECT_EQ(got.height, 500) << "round " << round;
+        EXPECT_EQ(compare_window(got, card, 800, 500), "") << "round " << round;
+    }
+}
+
 // Fills video memory plane by plane through the sequencer's map mask, as a program does.
 void fill_planes(pc::Pc& pc, uint32_t seed) {
     for (int plane = 0; plane < 4; ++plane) {
