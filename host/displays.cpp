@@ -44,6 +44,7 @@ open_display(DisplayKind display, const LaunchOptions& options, HostActions acti
     case DisplayKind::Window: {
         WindowOptions window;
         window.actions = std::move(actions);
+        window.scale = options.scale;
         console = open_window_console(window, error);
         break;
     }

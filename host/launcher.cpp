@@ -14,6 +14,8 @@
 #include "pc/pc.h"
 #include "pc/vga/vga.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -51,6 +53,42 @@ bool take_shot(pc::Pc& pc, const std::string& file, std::string& error) {
 // lines, file names), so control bytes are shown escaped, never sent to the terminal.
 void complain(const Program& program, const std::string& message) {
     std::cerr << program.name << ": " << printable(message) << "\n";
+}
+
+// Where the start file was looked for ("/dir (drive A:)") when it is not there; empty
+// when it is, or the start directory is not on a mapped drive's first disk.
+std::string missing_start_file(const pc::dos::DosConfig& dos, const std::string& file) {
+    const std::string& start = dos.start_directory;
+    if (start.size() < 2 || start[1] != ':')
+        return {};
+    char letter = char(std::toupper(static_cast<unsigned char>(start[0])));
+    for (const pc::dos::DriveMapping& drive : dos.drives) {
+        if (char(std::toupper(static_cast<unsigned char>(drive.letter))) != letter ||
+            drive.disks.empty())
+            continue;
+        std::filesystem::path dir = drive.disks.front();
+        std::string rest = start.substr(2);
+        for (char& c : rest)
+            if (c == '\\')
+                c = '/';
+        while (!rest.empty() && rest.front() == '/')
+            rest.erase(rest.begin());
+        if (!rest.empty())
+            dir /= rest;
+        std::error_code ec;
+        // DOS names match in any case.
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            std::string name = entry.path().filename().string();
+            if (name.size() == file.size() &&
+                std::equal(name.begin(), name.end(), file.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                }))
+                return {};
+        }
+        return dir.string() + " (drive " + std::string(1, letter) + ":)";
+    }
+    return {};
 }
 
 // Reads and checks the script, if there is one. False (with a message) when it is unusable.
@@ -151,7 +189,7 @@ int launch(const Program& program, int argc, char** argv) {
     }
     const LaunchOptions& options = parsed.options;
     if (options.help) {
-        std::cout << usage_text(program.name);
+        std::cout << usage_text(program.name, program.about);
         return 0;
     }
     if (options.version) {
@@ -175,6 +213,9 @@ int launch(const Program& program, int argc, char** argv) {
         return kLauncherError;
     }
     config.dos = std::move(*dos);
+    if (!program.start_file.empty())
+        if (std::string where = missing_start_file(config.dos, program.start_file); !where.empty())
+            complain(program, "no " + program.start_file + " in " + where);
 
     // `vorlinde DIR`: the directory as \PICTURE of a drive of its own, Show Picture on it.
     std::optional<PictureMount> mount;

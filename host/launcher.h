@@ -19,6 +19,11 @@ struct Program {
     bool starts_on_host_directory = false;
     // The viewer opens a host directory or picture given on the command line.
     bool opens_pictures = false;
+    // What --help says first: what the program is and does, and where its drives are.
+    std::string about;
+    // The file the program reads first in its start directory; when it is not there the
+    // launcher says where it looked before the program's own message.
+    std::string start_file;
 };
 
 // Parses the launcher's options, builds the PC, shows it and runs the program.

@@ -117,6 +117,17 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 r.error = "unknown graphics output '" + v + "' (auto, kitty, sixel or blocks)";
                 return r;
             }
+        } else if (matches(arg, "--scale")) {
+            if (!need("--scale"))
+                return r;
+            if (v == "nearest")
+                o.scale = WindowScale::Nearest;
+            else if (v == "sharp")
+                o.scale = WindowScale::Sharp;
+            else {
+                r.error = "unknown window scaling '" + v + "' (nearest or sharp)";
+                return r;
+            }
         } else if (matches(arg, "--cwd-file")) {
             if (!need("--cwd-file"))
                 return r;
@@ -136,10 +147,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     return r;
 }
 
-std::string usage_text(const std::string& program) {
-    return "Usage: " + program + R"( [OPTION]...
-Runs the program on a virtual PC and shows it in a window or in the terminal.
-
+std::string usage_text(const std::string& program, const std::string& about) {
+    return "Usage: " + program + " [OPTION]...\n" + about + R"(
+Options (the PC's; the program itself takes no arguments):
   --display=auto|terminal|window|none  where to show the PC (auto: a window when a
                              display is available, else the terminal)
   --drive X=DIR              map drive X: to the host directory DIR (repeatable; a drive
@@ -150,11 +160,22 @@ Runs the program on a virtual PC and shows it in a window or in the terminal.
   --adapter ADAPTER          vga (default), ega, vga-mono, ega-mono, mcga, cga, mda,
                              hercules or none
   --xms KB|none              XMS capacity (default 65535)
-  --gfx=auto|kitty|sixel|blocks  how the terminal shows graphics modes
+  --gfx=auto|kitty|sixel|blocks  how the terminal shows graphics modes (auto: ask the
+                             terminal; a kind it does not answer for falls back to blocks)
+  --scale=nearest|sharp      how the window scales: nearest pixels (default), or sharp
+                             (whole-pixel prescale, then one smooth step)
   --cwd-file FILE            at exit, write the host path of the final current directory
   --script FILE              drive the session from a script
   --help                     show this help and exit
   --version                  show the version and exit
+
+Host keys (the program never sees them):
+  F12                        put the next disk into the floppy drive
+  F11                        save the screen as a PNG in $XDG_PICTURES_DIR, else in the
+                             current directory, under a new name
+  Ctrl+] (terminal), Ctrl+F9 (window)  end the session at once (status 0); Ctrl+C is a
+                             key for the program, as in DOS
+  Alt+Enter (window)         full screen and back
 
 Without --drive C=..., drive C: is the PC's own drive, kept in
 $XDG_DATA_HOME/vorlinde/drive_c (~/.local/share/vorlinde/drive_c); with neither

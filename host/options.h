@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/terminal/gfx_kind.h"
+#include "host/window/window_scale.h"
 #include "pc/adapter.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct LaunchOptions {
     pc::Adapter adapter = pc::Adapter::VgaColour;
     std::optional<uint32_t> xms_kb = 65535;
     GfxKind gfx = GfxKind::Auto;
+    WindowScale scale = WindowScale::Nearest;
     std::optional<std::filesystem::path> cwd_file;
     std::optional<std::filesystem::path> script;
     // A host directory or picture to open (the viewer's `vorlinde DIR`), not a DOS argument.
@@ -38,6 +40,8 @@ struct ParseResult {
 };
 
 ParseResult parse_options(const std::vector<std::string>& args);
-std::string usage_text(const std::string& program);
+// The launcher's help: `about` (the program's own lines), then the options, the host keys
+// and the drives.
+std::string usage_text(const std::string& program, const std::string& about);
 
 } // namespace host

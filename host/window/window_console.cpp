@@ -120,7 +120,8 @@ bool WindowConsole::read_window_pixels(pc::Pc& pc, pc::PixelFrame& out) {
 
 std::unique_ptr<WindowConsole> open_window_console(const WindowOptions& options,
                                                    std::string& error) {
-    auto display = WindowDisplay::open(options.width, options.height, options.fullscreen, error);
+    auto display = WindowDisplay::open(options.width, options.height, options.fullscreen, error,
+                                       options.scale);
     if (!display)
         return nullptr;
     std::unique_ptr<SpeakerAudio> audio;

@@ -4,6 +4,7 @@
 #include "host/window/key_map.h"
 #include "host/window/speaker_audio.h"
 #include "host/window/window_display.h"
+#include "host/window/window_scale.h"
 #include "pc/display.h"
 
 #include <memory>
@@ -21,6 +22,7 @@ struct WindowOptions {
     int width = 960; // the window's first size, in pixels
     int height = 720;
     bool fullscreen = false;
+    WindowScale scale = WindowScale::Nearest;
     bool sound = true;
     int max_frames_per_second = 60;
     HostActions actions;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,12 @@ bool video_driver_shows_nothing() {
 }
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(int width, int height, bool fullscreen,
-                                                   std::string& error) {
+                                                   std::string& error, WindowScale scale) {
     // The host's own signal handling stays as it is: SDL would turn Ctrl+C into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     std::unique_ptr<WindowDisplay> d(new WindowDisplay());
+    d->scale_ = scale;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -59,6 +61,8 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(int width, int height, bool f
 }
 
 WindowDisplay::~WindowDisplay() {
+    if (prescaled_)
+        SDL_DestroyTexture(prescaled_);
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -96,13 +100,43 @@ DisplayRect WindowDisplay::picture_rect() const {
 }
 
 void WindowDisplay::draw() {
+    DisplayRect r = picture_rect();
+    SDL_Texture* source = texture_;
+    // Prescaled first: drawing into a texture may disturb the window's back buffer.
+    if (texture_ && scale_ == WindowScale::Sharp)
+        if (SDL_Texture* big = prescaled(r))
+            source = big;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (!texture_)
+    if (!source)
         return;
-    DisplayRect r = picture_rect();
     SDL_Rect dst{r.x, r.y, r.width, r.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderCopy(renderer_, source, nullptr, &dst);
+}
+
+SDL_Texture* WindowDisplay::prescaled(DisplayRect area) {
+    // The smallest whole multiple on each axis that reaches the area: the smooth step
+    // then only shrinks, and each picture pixel keeps hard edges but for one blend.
+    int kx = std::max(1, (area.width + texture_width_ - 1) / std::max(texture_width_, 1));
+    int ky = std::max(1, (area.height + texture_height_ - 1) / std::max(texture_height_, 1));
+    int w = texture_width_ * kx, h = texture_height_ * ky;
+    if (!prescaled_ || w != prescaled_width_ || h != prescaled_height_) {
+        if (prescaled_)
+            SDL_DestroyTexture(prescaled_);
+        prescaled_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!prescaled_)
+            return nullptr;
+        SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+        prescaled_width_ = w;
+        prescaled_height_ = h;
+    }
+    if (SDL_SetRenderTarget(renderer_, prescaled_) != 0)
+        return nullptr;
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return prescaled_;
 }
 
 void WindowDisplay::present() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/window/pixel_shape.h"
+#include "host/window/window_scale.h"
 #include "pc/display.h"
 
 #include <cstdint>
@@ -19,7 +20,8 @@ class WindowDisplay {
 public:
     // None, with SDL's reason in `error`, when no window can be opened.
     static std::unique_ptr<WindowDisplay> open(int width, int height, bool fullscreen,
-                                               std::string& error);
+                                               std::string& error,
+                                               WindowScale scale = WindowScale::Nearest);
     ~WindowDisplay();
     WindowDisplay(const WindowDisplay&) = delete;
     WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -41,10 +43,16 @@ public:
 private:
     WindowDisplay() = default;
     void draw();
+    // The picture prescaled by whole numbers to at least `area`, for the sharp scaling.
+    SDL_Texture* prescaled(DisplayRect area);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    WindowScale scale_ = WindowScale::Nearest;
+    SDL_Texture* prescaled_ = nullptr;
+    int prescaled_width_ = 0;
+    int prescaled_height_ = 0;
     int texture_width_ = 0;
     int texture_height_ = 0;
     int windowed_width_ = 0; // the size to come back to from full screen

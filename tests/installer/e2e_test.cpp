@@ -215,6 +215,12 @@ TEST(InstallBinary, StatusOfShortRuns) {
             EXPECT_EQ(after.text, fresh_screen().text);
         else
             EXPECT_NE(after.text, fresh_screen().text);
+        // Where the script was looked for, said by the launcher before the program's line.
+        std::string looked = "vorlinde-install: no install.001 in " + a.path().string();
+        if (k.name == "no install.001")
+            EXPECT_EQ(run.stderr_text.rfind(looked, 0), 0u) << run.stderr_text;
+        else
+            EXPECT_EQ(run.stderr_text.find("no install.001"), std::string::npos) << run.stderr_text;
     }
 }
 

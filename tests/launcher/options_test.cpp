@@ -41,3 +41,29 @@ TEST(Options, OneDirectoryOrPictureToOpen) {
 }
 
 } // namespace
+
+namespace host {
+namespace {
+
+TEST(Help, SaysWhatTheProgramIsItsOptionsAndTheHostKeys) {
+    std::string help = usage_text("vorlinde-install", "Runs install.001 from drive A:.\n");
+    EXPECT_EQ(
+        help.rfind("Usage: vorlinde-install [OPTION]...\nRuns install.001 from drive A:.\n", 0), 0u)
+        << help;
+    for (const char* line :
+         {"--display=", "--drive X=DIR", "--gfx=", "--scale=nearest|sharp", "F12 ", "F11 ",
+          "Ctrl+] (terminal), Ctrl+F9 (window)", "Alt+Enter (window)", "XDG_PICTURES_DIR"})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    // Each program's own lines, and only its own.
+    EXPECT_EQ(usage_text("vorlinde", "A viewer.\n").find("install.001"), std::string::npos);
+}
+
+TEST(Options, WindowScaling) {
+    EXPECT_EQ(parse_options({}).options.scale, WindowScale::Nearest);
+    EXPECT_EQ(parse_options({"--scale=sharp"}).options.scale, WindowScale::Sharp);
+    EXPECT_EQ(parse_options({"--scale", "nearest"}).options.scale, WindowScale::Nearest);
+    EXPECT_NE(parse_options({"--scale=blur"}).error.find("nearest or sharp"), std::string::npos);
+}
+
+} // namespace
+} // namespace host

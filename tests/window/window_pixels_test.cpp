@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace host {
@@ -141,6 +142,65 @@ TEST_P(WindowPixels, FullScreenAndBackKeepTheFourByThreeArea) {
         EXPECT_EQ(got.height, 500) << "round " << round;
         EXPECT_EQ(compare_window(got, card, 800, 500), "") << "round " << round;
     }
+}
+
+// Sharp scaling: blocks of the picture keep hard edges (each output pixel is its block's
+// colour, or a blend of the two blocks it straddles), inside the same 4:3 area.
+TEST_P(WindowPixels, SharpScalingKeepsBlocksSharpInsideTheFourByThreeArea) {
+    constexpr int kBlock = 10;
+    pc::PixelFrame frame;
+    frame.width = 320;
+    frame.height = 200;
+    frame.rgba.resize(320 * 200 * 4);
+    auto block_colour = [](int bx, int by) {
+        uint32_t h = uint32_t(bx * 7919 + by * 104729) * 2654435761u;
+        return pc::Rgb{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8)};
+    };
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            pc::Rgb c = block_colour(x / kBlock, y / kBlock);
+            uint8_t* p = &frame.rgba[size_t(y * 320 + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 0xFF;
+        }
+    std::string error;
+    auto display = WindowDisplay::open(1000, 700, false, error, WindowScale::Sharp);
+    ASSERT_TRUE(display) << error;
+    display->show(frame);
+    pc::PixelFrame got;
+    ASSERT_TRUE(display->read_pixels(got));
+    DisplayRect r = fit_four_by_three(got.width, got.height);
+    int wrong = 0, blended = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            const uint8_t* p = &got.rgba[size_t(y * got.width + x) * 4];
+            bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+            if (!inside) {
+                wrong += p[0] || p[1] || p[2];
+                continue;
+            }
+            // The picture position of this output pixel's centre, and the blocks near it.
+            double sx = (x - r.x + 0.5) * 320.0 / r.width, sy = (y - r.y + 0.5) * 200.0 / r.height;
+            bool ok = false;
+            for (int dy : {-1, 0, 1})
+                for (int dx : {-1, 0, 1}) {
+                    int bx = std::clamp(int(sx + dx * 0.75) / kBlock, 0, 31);
+                    int by = std::clamp(int(sy + dy * 0.75) / kBlock, 0, 19);
+                    pc::Rgb a = block_colour(int(sx) / kBlock, int(sy) / kBlock);
+                    pc::Rgb b = block_colour(bx, by);
+                    auto between = [](int v, int lo, int hi) {
+                        return v >= std::min(lo, hi) - 2 && v <= std::max(lo, hi) + 2;
+                    };
+                    if (between(p[0], a.r, b.r) && between(p[1], a.g, b.g) &&
+                        between(p[2], a.b, b.b))
+                        ok = true;
+                }
+            pc::Rgb own = block_colour(int(sx) / kBlock, int(sy) / kBlock);
+            blended += !(p[0] == own.r && p[1] == own.g && p[2] == own.b);
+            wrong += !ok;
+        }
+    EXPECT_EQ(wrong, 0);
+    // Blends only along block edges: a small share of the area.
+    EXPECT_LT(blended, r.width * r.height / 10) << blended << " of " << r.width * r.height;
 }
 
 // Fills video memory plane by plane through the sequencer's map mask, as a program does.
