@@ -457,7 +457,12 @@ TEST(Converters, HugeClaimsAreRefusedWithStatusOneAndAMessage) {
     const std::vector<std::uint8_t> ilbm = image_test::form(
         "ILBM", {image_test::bmhd({8192, 65535, 8, 0, 1}), image_test::chunk("BODY", {0x81, 0})});
     ASSERT_EQ(ilbm.size(), 50u);
+    // A text chunk after IHDR whose length claims 2 GB of a 60-byte file.
+    std::vector<std::uint8_t> long_text = png_claiming(16, 16);
+    const std::uint8_t text_header[] = {0x7F, 0, 0, 0x0C, 't', 'E', 'X', 't', 'T', 'i', 't', 'l'};
+    long_text.insert(long_text.begin() + 33, std::begin(text_header), std::end(text_header));
     const std::vector<ClaimCase> cases = {
+        {"PNG text chunk of 2 GB", "png2ilbm", long_text, "more than the file holds"},
         {"PNG of 1000000 x 1000000", "png2ilbm", png_claiming(1000000, 1000000),
          "at most 65535 pixels each way"},
         {"PNG of 100000 x 2000", "png2ilbm", png_claiming(100000, 2000), "at most 65535"},

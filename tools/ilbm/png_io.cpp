@@ -105,6 +105,27 @@ bool check_header(png_structp png, png_infop info, std::size_t file_size, std::u
     return true;
 }
 
+// libpng takes a chunk's memory as its length says before it reads the chunk; a length beyond
+// the end of the file is refused here first.
+bool chunks_fit(std::span<const std::uint8_t> file, std::string& error) {
+    std::size_t at = 8;
+    while (file.size() - at >= 8) {
+        const std::uint64_t length = std::uint64_t{file[at]} << 24 |
+                                     std::uint64_t{file[at + 1]} << 16 |
+                                     std::uint64_t{file[at + 2]} << 8 | file[at + 3];
+        if (length + 12 > file.size() - at) {
+            error = "PNG: a chunk claims " + std::to_string(length) +
+                    " bytes, more than the file holds";
+            return false;
+        }
+        if (std::memcmp(file.data() + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return true;
+}
+
 bool read_png_core(ReadState& s, Cursor& cursor, Picture& picture, std::string& error,
                    PngErrors& errors, std::uint64_t max_pixels) {
     std::vector<png_bytep> row_pointers;
@@ -113,6 +134,8 @@ bool read_png_core(ReadState& s, Cursor& cursor, Picture& picture, std::string& 
         return false;
     }
     png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // A compressed text may expand to a megabyte more than the file.
+    png_set_chunk_malloc_max(s.png, cursor.data.size() + (std::size_t{1} << 20));
     png_set_read_fn(s.png, &cursor, read_from_memory);
     png_read_info(s.png, s.info);
     if (!check_header(s.png, s.info, cursor.data.size(), max_pixels, error)) {
@@ -286,6 +309,9 @@ bool read_png(std::span<const std::uint8_t> file, Picture& picture, std::string&
               std::uint64_t max_pixels) {
     if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) {
         error = "not a PNG file";
+        return false;
+    }
+    if (!chunks_fit(file, error)) {
         return false;
     }
     PngErrors errors;
