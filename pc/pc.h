@@ -7,6 +7,7 @@
 #include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/program_exit.h"
 #include "pc/regs.h"
 #include "pc/speaker.h"
 
@@ -31,11 +32,6 @@ struct PcConfig {
     std::optional<uint32_t> xms_kb = 65535;
     TimeMode time = TimeMode::Real;
     dos::DosConfig dos;
-};
-
-// Thrown when the program ends through DOS (exit status in `status`).
-struct ProgramExit {
-    int status;
 };
 
 // One PC: its devices, its BIOS and DOS. A program runs on it by calling these

@@ -124,8 +124,9 @@ std::optional<char> Dos::first_floppy() const {
 
 bool Dos::next_disk(char letter) {
     Drive* d = drive(letter);
-    if (!d || d->disks.size() < 2)
+    if (!d || (d->disks.size() < 2 && !drive_empty(d->letter)))
         return false;
+    device_->empty[std::size_t(d->letter - 'A')] = false;
     d->disk = (d->disk + 1) % d->disks.size();
     d->cwd.clear();
     cache_.clear();
@@ -198,6 +199,8 @@ fs::path host_path_of(const DriveRoot& root, const HostDir& dir, std::string_vie
 }
 
 Result<HostDir> Dos::host_directory(const Drive& d, const std::vector<std::string>& names) const {
+    if (device_->drive_empty(d.letter))
+        return DosError::DriveNotReady;
     // Each directory is opened from the one before, by descriptor: what a name led to when
     // it was listed may be gone, but it can never be a link out.
     // Below a mount point the mounted directory's own root takes over.
@@ -269,7 +272,7 @@ Result<std::string> Dos::getcwd(char letter) const {
     return join_dos(d->letter, d->cwd);
 }
 
-Result<void> Dos::chdir(std::string_view path) {
+Result<void> Dos::chdir_now(std::string_view path) {
     auto parsed = parse(path);
     if (!parsed)
         return parsed.error();
@@ -287,7 +290,7 @@ Result<void> Dos::chdir(std::string_view path) {
     return {};
 }
 
-Result<std::string> Dos::full_path(std::string_view path) const {
+Result<std::string> Dos::full_path_now(std::string_view path) const {
     auto parsed = parse(path);
     if (!parsed)
         return parsed.error();
@@ -361,6 +364,8 @@ std::optional<std::string> Dos::dos_path_of(const fs::path& host) const {
         }
     };
     for (const Drive& d : drives_) {
+        if (device_->drive_empty(d.letter))
+            continue;
         consider(d, d.root());
         if (!d.mount_name.empty())
             consider(d, d.mount_root);
@@ -401,7 +406,7 @@ std::optional<std::string> Dos::dos_directory_of(const fs::path& dir) const {
     std::optional<std::string> path = dos_path_of(dir);
     if (!path)
         return std::nullopt;
-    auto status = stat(*path);
+    auto status = stat_now(*path);
     if (!status || !status->is_directory())
         return std::nullopt;
     return path;

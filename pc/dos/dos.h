@@ -31,9 +31,16 @@
 //
 // Floppy drives. A drive mapped to several directories is a floppy drive with that many
 // disks; the first is in at start. next_disk() puts in the next, after the last the first
-// again, and makes the drive's root its current directory, as a disk change does.
+// again, and makes the drive's root its current directory, as a disk change does. Drives
+// A and B and every drive with several disks are floppy drives: eject() takes the disk
+// out, and until next_disk() puts one in, every operation on the drive (and on the files
+// open on it) meets "drive not ready".
+//
+// Critical errors (critical.h): device errors ask the handler that set_critical_handler()
+// installed before an operation returns them.
 
 #include "pc/dos/config.h"
+#include "pc/dos/critical.h"
 #include "pc/dos/error.h"
 #include "pc/dos/file.h"
 #include "pc/dos/host_dir.h"
@@ -104,11 +111,19 @@ public:
     Result<void> set_drive(char letter);
     // The first drive with several disks, the one the host's disk key changes.
     std::optional<char> first_floppy() const;
-    // Puts the next disk into a floppy drive; false when the letter has fewer than 2 disks.
+    // Puts the next disk into a floppy drive (into an empty one, the disk after the one
+    // taken out); false when the drive has fewer than 2 disks and is not empty.
     bool next_disk(char letter);
+    // Takes the disk out of a floppy drive; false for other drives.
+    bool eject(char letter);
+    bool is_floppy(char letter) const;
+    bool drive_empty(char letter) const;
     // Which disk is in (0 first) and how many the drive has (0 if not mapped).
     int current_disk(char letter) const;
     int disk_count(char letter) const;
+
+    // The program's critical-error handler (an empty one: none); returns the one before.
+    CriticalHandler set_critical_handler(CriticalHandler handler);
 
     // Directories.
     // The current directory of a drive (0: the current drive) as "C:\VORLINDE".
@@ -160,6 +175,21 @@ public:
     std::optional<FileIdentity> identity(std::string_view path) const;
 
 private:
+    // The operations as they stand, without asking the critical-error handler.
+    Result<void> chdir_now(std::string_view path);
+    Result<void> mkdir_now(std::string_view path);
+    Result<void> rmdir_now(std::string_view path);
+    Result<void> remove_now(std::string_view path);
+    Result<void> rename_now(std::string_view from, std::string_view to);
+    Result<FileStatus> stat_now(std::string_view path) const;
+    Result<std::string> full_path_now(std::string_view path) const;
+    Result<DirSearch> find_first_now(std::string_view pattern, uint8_t attributes) const;
+    Result<File> open_now(std::string_view path, OpenMode mode);
+    // Runs `op` again for as long as it meets a device error the handler answers Retry.
+    template <class Op>
+    auto asking(std::string_view path, bool writing, Op op) const -> decltype(op());
+    char letter_of(std::string_view path) const;
+
     struct Drive;
     struct Parsed;
     struct Located;
@@ -179,6 +209,7 @@ private:
     char current_ = 'C';
     std::string path_;
     std::shared_ptr<int> open_count_ = std::make_shared<int>(0);
+    std::shared_ptr<DeviceState> device_ = std::make_shared<DeviceState>();
     mutable DirectoryCache cache_;
 };
 

@@ -53,7 +53,7 @@ Result<File> Dos::open_replacement(const DriveRoot& root, const HostDir& dir,
     return File(fd, std::move(commit), open_count_);
 }
 
-Result<File> Dos::open(std::string_view path, OpenMode mode) {
+Result<File> Dos::open_now(std::string_view path, OpenMode mode) {
     if (*open_count_ >= kMaxOpenFiles)
         return DosError::TooManyOpenFiles;
     auto located = locate(path);
@@ -110,7 +110,7 @@ Result<File> Dos::open(std::string_view path, OpenMode mode) {
     return File(fd, mode, open_count_);
 }
 
-Result<FileStatus> Dos::stat(std::string_view path) const {
+Result<FileStatus> Dos::stat_now(std::string_view path) const {
     auto located = locate(path);
     if (!located)
         return located.error();
@@ -131,7 +131,7 @@ Result<FileStatus> Dos::stat(std::string_view path) const {
     return out;
 }
 
-Result<void> Dos::mkdir(std::string_view path) {
+Result<void> Dos::mkdir_now(std::string_view path) {
     auto located = locate(path, true);
     if (!located)
         return located.error();
@@ -147,7 +147,7 @@ Result<void> Dos::mkdir(std::string_view path) {
     return {};
 }
 
-Result<void> Dos::rmdir(std::string_view path) {
+Result<void> Dos::rmdir_now(std::string_view path) {
     auto located = locate(path);
     if (!located)
         return located.error();
@@ -187,7 +187,7 @@ Result<void> Dos::rmdir(std::string_view path) {
     return {};
 }
 
-Result<void> Dos::remove(std::string_view path) {
+Result<void> Dos::remove_now(std::string_view path) {
     auto located = locate(path);
     if (!located)
         return located.error();
@@ -210,7 +210,7 @@ Result<void> Dos::remove(std::string_view path) {
     return {};
 }
 
-Result<void> Dos::rename(std::string_view from, std::string_view to) {
+Result<void> Dos::rename_now(std::string_view from, std::string_view to) {
     auto source = locate(from);
     if (!source)
         return source.error();

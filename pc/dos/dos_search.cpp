@@ -10,7 +10,7 @@ namespace pc::dos {
 
 namespace fs = std::filesystem;
 
-Result<DirSearch> Dos::find_first(std::string_view pattern, uint8_t attributes) const {
+Result<DirSearch> Dos::find_first_now(std::string_view pattern, uint8_t attributes) const {
     auto parsed = parse(pattern);
     if (!parsed)
         return parsed.error();

@@ -91,6 +91,7 @@ File::File(File&& other) noexcept {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
+        quiet_ = true;
         if (commit_)
             discard();
         else
@@ -111,20 +112,76 @@ File& File::operator=(File&& other) noexcept {
         fault_ = other.fault_;
         commit_ = std::move(other.commit_);
         open_count_ = std::move(other.open_count_);
+        device_ = std::move(other.device_);
+        drive_ = other.drive_;
+        quiet_ = other.quiet_;
     }
     return *this;
 }
 
 File::~File() {
+    // Nothing may end the program from here: device errors are answered Fail.
+    quiet_ = true;
     if (commit_)
         discard();
     else
         close();
 }
 
-void File::failed(int host_errno, DosError device_fault) {
-    error_ = true;
-    fault_ = host_error(host_errno, DosError::AccessDenied, device_fault);
+ssize_t File::read_host(uint8_t* data, std::size_t count, uint64_t offset) {
+    for (;;) {
+        const bool empty = device_ && device_->drive_empty(drive_);
+        // DOS knows a file's length without the disk: the end of the file is no error.
+        if (empty && offset >= host_size(fd_))
+            return 0;
+        const ssize_t got = empty ? -1 : read_at(fd_, data, count, offset);
+        if (got >= 0)
+            return got;
+        const DosError error = empty
+                                   ? DosError::DriveNotReady
+                                   : host_error(errno, DosError::AccessDenied, DosError::ReadFault);
+        const CriticalAnswer answer = device_ && !quiet_ && is_critical(error)
+                                          ? device_->ask({drive_, error, false, true})
+                                          : CriticalAnswer::Fail;
+        if (answer == CriticalAnswer::Retry)
+            continue;
+        if (answer == CriticalAnswer::Ignore) {
+            // As if read: zeros, as far as the file goes.
+            const uint64_t size = host_size(fd_);
+            const std::size_t zeros =
+                offset >= size ? 0 : std::size_t(std::min<uint64_t>(count, size - offset));
+            std::memset(data, 0, zeros);
+            return ssize_t(zeros);
+        }
+        error_ = true;
+        fault_ = error;
+        return -1;
+    }
+}
+
+ssize_t File::write_host(const uint8_t* data, std::size_t count, uint64_t offset) {
+    std::size_t done = 0;
+    for (;;) {
+        const bool empty = device_ && device_->drive_empty(drive_);
+        const ssize_t put = empty ? -1 : write_at(fd_, data + done, count - done, offset + done);
+        if (put > 0)
+            done += std::size_t(put);
+        if (done == count)
+            return ssize_t(count);
+        const DosError error =
+            empty ? DosError::DriveNotReady
+                  : host_error(errno, DosError::AccessDenied, DosError::WriteFault);
+        const CriticalAnswer answer = device_ && !quiet_ && is_critical(error)
+                                          ? device_->ask({drive_, error, true, true})
+                                          : CriticalAnswer::Fail;
+        if (answer == CriticalAnswer::Retry)
+            continue;
+        if (answer == CriticalAnswer::Ignore)
+            return ssize_t(count); // as if written
+        error_ = true;
+        fault_ = error;
+        return done > 0 ? ssize_t(done) : -1;
+    }
 }
 
 Result<void> File::commit() {
@@ -211,10 +268,8 @@ uint64_t File::tell() const {
 bool File::flush_writes() {
     if (state_ != State::Writing || used_ == 0)
         return true;
-    const ssize_t put = write_at(fd_, buffer_.data(), used_, base_);
+    const ssize_t put = write_host(buffer_.data(), used_, base_);
     const bool ok = put == ssize_t(used_);
-    if (!ok)
-        failed(errno, DosError::WriteFault);
     base_ += used_;
     used_ = 0;
     return ok;
@@ -233,11 +288,9 @@ bool File::fill() {
     used_ = next_ = 0;
     if (buffer_.size() < buffer_size_)
         buffer_.resize(buffer_size_);
-    const ssize_t got = read_at(fd_, buffer_.data(), buffer_size_, base_);
-    if (got < 0) {
-        failed(errno, DosError::ReadFault);
+    const ssize_t got = read_host(buffer_.data(), buffer_size_, base_);
+    if (got < 0)
         return false;
-    }
     used_ = std::size_t(got);
     if (used_ == 0) {
         eof_ = true;
@@ -281,11 +334,9 @@ std::size_t File::read(void* destination, std::size_t count) {
             // Large reads skip the buffer, as a C stream's do.
             base_ += used_;
             used_ = next_ = 0;
-            const ssize_t got = read_at(fd_, out + done, wanted, base_);
-            if (got < 0) {
-                failed(errno, DosError::ReadFault);
+            const ssize_t got = read_host(out + done, wanted, base_);
+            if (got < 0)
                 break;
-            }
             base_ += uint64_t(got);
             done += std::size_t(got);
             if (std::size_t(got) < wanted) {
@@ -330,17 +381,13 @@ std::size_t File::write(const void* source, std::size_t count) {
     while (done < count) {
         const std::size_t wanted = count - done;
         if (used_ == 0 && wanted >= buffer_size_) {
-            const ssize_t put = write_at(fd_, in + done, wanted, base_);
-            if (put < 0) {
-                failed(errno, DosError::WriteFault);
+            const ssize_t put = write_host(in + done, wanted, base_);
+            if (put < 0)
                 break;
-            }
             base_ += uint64_t(put);
             done += std::size_t(put);
-            if (std::size_t(put) < wanted) {
-                failed(errno, DosError::WriteFault);
+            if (std::size_t(put) < wanted)
                 break;
-            }
             continue;
         }
         if (buffer_.size() < buffer_size_)

@@ -3,11 +3,13 @@
 // Buffered binary file streams of DOS, closed when they go out of scope.
 
 #include "pc/dos/beneath.h"
+#include "pc/dos/critical.h"
 #include "pc/dos/error.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 namespace pc::dos {
@@ -104,7 +106,11 @@ private:
 
     bool flush_writes();
     bool fill();
-    void failed(int host_errno, DosError device_fault);
+    // pread and pwrite of the whole request that ask the critical-error handler about
+    // device errors; the bytes moved (all of them after Ignore), or fewer (-1 for none)
+    // with the fault recorded.
+    ssize_t read_host(uint8_t* data, std::size_t count, uint64_t offset);
+    ssize_t write_host(const uint8_t* data, std::size_t count, uint64_t offset);
     Result<void> commit();
 
     int fd_ = -1;
@@ -126,6 +132,10 @@ private:
     std::unique_ptr<Commit> commit_; // Replace files only
     // Shared with the Dos that opened the file, which limits how many are open.
     std::shared_ptr<int> open_count_;
+    // Shared with the Dos too: the critical-error handler and the empty drives.
+    std::shared_ptr<const DeviceState> device_;
+    char drive_ = 'C';
+    bool quiet_ = false; // closing in a destructor: the handler is not asked
 };
 
 } // namespace pc::dos
