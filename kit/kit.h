@@ -15,6 +15,11 @@
 //     kit.set_shadow(true, 0x08);
 //     kit.printf("Copying %s to %s\n", name, dir);
 //     kit.close_window();
+//
+// The kit grows by parts, not by this class: a menu, a pick list, a form, the help window
+// and the mouse are each a class or function of their own in their own files, taking the
+// Kit& they draw through (as Menu does). Kit keeps only what every part shares: the screen,
+// the windows, printing, the keyboard and the error code.
 
 #include "kit/form.h"
 #include "kit/menu.h"
@@ -130,7 +135,7 @@ public:
     // Blanks the interior in the window's text attribute; the cursor goes to 0,0.
     void clear_window(WindowId id);
 
-    // --- Keyboard (keys.cpp) ---
+    // --- Keyboard (kit.cpp) ---
     bool key_ready();
     // Waits for a key. The help key, when a handler is set, runs the handler and is not
     // returned.

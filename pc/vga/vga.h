@@ -83,6 +83,9 @@ private:
     bool window_offset(uint32_t linear, uint32_t& offset) const;
 
     // Something that shows has changed: count it and note the displayed range.
+    // Invariant: every register write and every memory write that may change the picture
+    // calls this (or, for a plane byte that shows, bumps generation_ itself), so that a
+    // front-end that sees an unchanged generation() may skip the frame.
     void display_changed();
     bool shows(uint32_t plane_address, int plane) const;
     bool shows_range(uint32_t plane_address, uint32_t length, int plane) const;

@@ -2,7 +2,7 @@
 # Copies a 200 MB file through the installer's FILE command and with cp, in the same run,
 # and prints the seconds each took (best of three).
 #
-#   tests/installer/bench_copy.sh [path/to/vorlinde-install]
+#   bench/installer/bench_copy.sh [path/to/vorlinde-install]
 set -eu
 bin=${1:-build/dev/host/vorlinde-install}
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
