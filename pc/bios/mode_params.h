@@ -20,10 +20,10 @@ struct ModeParams {
     uint16_t regen_length;
     uint8_t misc;
     std::array<uint8_t, 4> seq;   // SR1-SR4
-    std::array<uint8_t, 25> crtc; // 00h-18h
     std::array<uint8_t, 20> attr; // 00h-13h (colour select 14h is 0)
     std::array<uint8_t, 9> gfx;   // 00h-08h
     DacTable dac;
+    std::array<uint8_t, 25> crtc; // 00h-18h, last so that a table row reads across
 };
 
 // The parameters of `mode` (bit 7 clear) on the VGA or the EGA, or null when that card

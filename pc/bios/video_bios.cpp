@@ -91,15 +91,15 @@ void VideoBios::int10(Regs& r) {
         r.cx = memory_.read16(bda::kCursorShape);
         break;
     case 0x05: select_page(r.al()); break;
-    case 0x06: scroll(r, true); break;
-    case 0x07: scroll(r, false); break;
+    case 0x06: scroll(r, Scroll::Up); break;
+    case 0x07: scroll(r, Scroll::Down); break;
     case 0x08: {
         uint16_t pos = memory_.read16(bda::kCursorPos + (r.bh() & 7) * 2);
         r.ax = memory_.read16(cell_address(r.bh(), uint8_t(pos >> 8), uint8_t(pos)));
         break;
     }
-    case 0x09: write_chars(r, true); break;
-    case 0x0A: write_chars(r, false); break;
+    case 0x09: write_chars(r, Cells::CharactersAndAttributes); break;
+    case 0x0A: write_chars(r, Cells::CharactersOnly); break;
     case 0x0E: teletype(r.al()); break;
     case 0x0F:
         r.set_al(memory_.read8(bda::kVideoMode) |

@@ -41,8 +41,10 @@ private:
     void set_cursor_shape(uint8_t start, uint8_t end);
     void set_cursor_position(uint8_t page, uint8_t row, uint8_t column);
     void select_page(uint8_t page);
-    void scroll(Regs& regs, bool up);
-    void write_chars(Regs& regs, bool with_attribute);
+    enum class Scroll { Up, Down };
+    enum class Cells { CharactersAndAttributes, CharactersOnly };
+    void scroll(Regs& regs, Scroll direction);
+    void write_chars(Regs& regs, Cells written);
     void teletype(uint8_t ch);
     uint32_t cell_address(uint8_t page, uint8_t row, uint8_t column);
     uint8_t columns();

@@ -77,7 +77,8 @@ void VideoBios::select_page(uint8_t page) {
     set_cursor_position(page, uint8_t(pos >> 8), uint8_t(pos));
 }
 
-void VideoBios::scroll(Regs& r, bool up) {
+void VideoBios::scroll(Regs& r, Scroll direction) {
+    const bool up = direction == Scroll::Up;
     int n_rows = rows(), n_columns = columns();
     int top = r.ch(), left = r.cl(), bottom = r.dh(), right = r.dl();
     if (bottom >= n_rows)
@@ -103,7 +104,8 @@ void VideoBios::scroll(Regs& r, bool up) {
     }
 }
 
-void VideoBios::write_chars(Regs& r, bool with_attribute) {
+void VideoBios::write_chars(Regs& r, Cells written) {
+    const bool with_attribute = written == Cells::CharactersAndAttributes;
     uint8_t page = r.bh() & 7;
     uint16_t pos = memory_.read16(bda::kCursorPos + page * 2);
     uint32_t n_columns = columns(), cells = uint32_t(rows()) * n_columns;
@@ -146,7 +148,7 @@ void VideoBios::teletype(uint8_t ch) {
         s.set_bh(attr);
         s.cx = 0;
         s.dx = uint16_t((n_rows - 1) << 8 | (n_columns - 1));
-        scroll(s, true);
+        scroll(s, Scroll::Up);
         row = uint8_t(n_rows - 1);
     }
     set_cursor_position(page, row, column);

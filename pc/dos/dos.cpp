@@ -143,7 +143,8 @@ int Dos::disk_count(char letter) const {
     return d ? int(d->disks.size()) : 0;
 }
 
-Result<Dos::Parsed> Dos::parse(std::string_view path, bool trailing_is_name) const {
+Result<Dos::Parsed> Dos::parse(std::string_view path, Trailing trailing_name) const {
+    const bool trailing_is_name = trailing_name == Trailing::Name;
     Parsed out;
     char letter = current_;
     if (path.size() >= 2 && path[1] == ':') {
@@ -223,8 +224,8 @@ Result<HostDir> Dos::host_directory(const Drive& d, const std::vector<std::strin
     return dir;
 }
 
-Result<Dos::Located> Dos::locate(std::string_view path, bool trailing_is_name) const {
-    auto parsed = parse(path, trailing_is_name);
+Result<Dos::Located> Dos::locate(std::string_view path, Trailing trailing) const {
+    auto parsed = parse(path, trailing);
     if (!parsed)
         return parsed.error();
     Located out;

@@ -196,11 +196,12 @@ private:
 
     Drive* drive(char letter);
     const Drive* drive(char letter) const;
-    // A name followed by a separator ("PICS\") names a directory, or with
-    // `trailing_is_name` the name the operation makes.
-    Result<Parsed> parse(std::string_view path, bool trailing_is_name = false) const;
+    // A name followed by a separator ("PICS\") names a directory, or with Trailing::Name
+    // the name the operation makes.
+    enum class Trailing { Directory, Name };
+    Result<Parsed> parse(std::string_view path, Trailing trailing = Trailing::Directory) const;
     Result<HostDir> host_directory(const Drive& drive, const std::vector<std::string>& names) const;
-    Result<Located> locate(std::string_view path, bool trailing_is_name = false) const;
+    Result<Located> locate(std::string_view path, Trailing trailing = Trailing::Directory) const;
     // A new file in `dir` that takes `name` when it is closed (OpenMode::Replace).
     Result<File> open_replacement(const DriveRoot& root, const HostDir& dir,
                                   std::string name) const;

@@ -132,7 +132,7 @@ Result<FileStatus> Dos::stat_now(std::string_view path) const {
 }
 
 Result<void> Dos::mkdir_now(std::string_view path) {
-    auto located = locate(path, true);
+    auto located = locate(path, Trailing::Name);
     if (!located)
         return located.error();
     if (located->parsed.drive->read_only)

@@ -207,6 +207,49 @@ struct CrtcRetraceEnd {
     uint8_t protect : 1;
 };
 
+// The card's I/O ports (the colour addresses; a monochrome card answers at 3B4h and 3BAh).
+namespace port {
+constexpr uint16_t kAttribute = 0x3C0; // index and data by turns, as the flip-flop says
+constexpr uint16_t kSeqIndex = 0x3C4;
+constexpr uint16_t kSeqData = 0x3C5;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kGfxIndex = 0x3CE;
+constexpr uint16_t kGfxData = 0x3CF;
+constexpr uint16_t kCrtcIndexColour = 0x3D4;
+constexpr uint16_t kStatusColour = 0x3DA;
+// Input status 1 lies six ports above the CRTC's index port; reading it resets the
+// attribute controller's flip-flop to index.
+constexpr uint16_t kStatusAfterCrtc = 6;
+} // namespace port
+
+namespace status {
+constexpr uint8_t kVerticalRetrace = 0x08;
+} // namespace status
+
+namespace seq {
+constexpr uint8_t kMapMask = 0x02;
+} // namespace seq
+
+namespace gfx {
+constexpr uint8_t kSetReset = 0x00;
+constexpr uint8_t kEnableSetReset = 0x01;
+constexpr uint8_t kRotate = 0x03;
+constexpr uint8_t kReadMap = 0x04;
+constexpr uint8_t kMode = 0x05;
+} // namespace gfx
+
+namespace attr {
+constexpr uint8_t kModeControl = 0x10;
+constexpr uint8_t kPelPanning = 0x13;
+constexpr uint8_t kColourSelect = 0x14;
+// Index bit 5: the display reads the palette again (clear while the palette is written).
+constexpr uint8_t kPaletteSource = 0x20;
+// Mode control bits.
+constexpr uint8_t kModeGraphics = 0x01;
+constexpr uint8_t kModeP54Select = 0x80; // colour bits 5-4 from colour select bits 1-0
+} // namespace attr
+
 namespace crtc {
 constexpr uint8_t kHorizontalDisplayEnd = 0x01;
 constexpr uint8_t kOverflow = 0x07;

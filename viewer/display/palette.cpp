@@ -1,5 +1,6 @@
 // Palette registers through the BIOS, DAC colours on the registers.
 #include "pc/pc.h"
+#include "pc/vga/registers.h"
 #include "viewer/display/video.h"
 
 namespace viewer {
@@ -14,10 +15,11 @@ void set_palette_register(pc::Pc& pc, int16_t reg, int16_t value) {
 
 void set_dac_color(pc::Pc& pc, int16_t index, int16_t red, int16_t green, int16_t blue) {
     pc::InterruptsOff off(pc);
-    pc.out8(0x3C8, uint8_t(index));
-    pc.out8(0x3C9, uint8_t(red));
-    pc.out8(0x3C9, uint8_t(green));
-    pc.out8(0x3C9, uint8_t(blue));
+    namespace port = pc::vga::port;
+    pc.out8(port::kDacWriteIndex, static_cast<uint8_t>(index));
+    pc.out8(port::kDacData, static_cast<uint8_t>(red));
+    pc.out8(port::kDacData, static_cast<uint8_t>(green));
+    pc.out8(port::kDacData, static_cast<uint8_t>(blue));
 }
 
 } // namespace viewer

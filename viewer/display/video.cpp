@@ -3,13 +3,16 @@
 
 #include "pc/address.h"
 #include "pc/pc.h"
+#include "pc/vga/registers.h"
 
 namespace viewer {
 
 namespace {
 
-constexpr uint16_t kAttributePort = 0x3C0;
-constexpr uint8_t kVerticalRetrace = 0x08;
+namespace port = pc::vga::port;
+namespace attr = pc::vga::attr;
+namespace crtc = pc::vga::crtc;
+using pc::vga::status::kVerticalRetrace;
 
 uint16_t crtc_port(pc::Pc& pc) {
     return pc.memory().read16(pc::bda::kCrtcPort);
@@ -46,17 +49,29 @@ void set_video_mode(pc::Pc& pc, DisplayState& state, int16_t mode, int16_t width
     }
     set_display_start(pc, v, 0, 0);
 
-    if (state.adapter == AdapterClass::VgaColour) {
-        // Colour number n shows DAC entry n: graphics mode with colour bits 5-4 from the
-        // colour select register, which is 0, and palette register n = n.
-        pc.in8(uint16_t(crtc_port(pc) + 6));
-        pc.out8(kAttributePort, 0x10);
-        pc.out8(kAttributePort, 0x81);
-        pc.out8(kAttributePort, 0x14);
-        pc.out8(kAttributePort, 0x00);
-        for (int16_t n = 0; n < 16; ++n)
-            set_palette_register(pc, n, n);
-    }
+    if (state.adapter == AdapterClass::VgaColour)
+        set_identity_palette(pc);
+}
+
+void set_attribute_graphics_mode(pc::Pc& pc) {
+    pc.in8(static_cast<uint16_t>(crtc_port(pc) + port::kStatusAfterCrtc)); // flip-flop to index
+    pc.out8(port::kAttribute, attr::kModeControl);
+    pc.out8(port::kAttribute, attr::kModeGraphics | attr::kModeP54Select);
+    pc.out8(port::kAttribute, attr::kColourSelect);
+    pc.out8(port::kAttribute, 0x00);
+}
+
+void set_identity_palette(pc::Pc& pc) {
+    set_attribute_graphics_mode(pc);
+    for (int16_t n = 0; n < 16; ++n)
+        set_palette_register(pc, n, n);
+}
+
+void reset_write_logic(pc::Pc& pc) {
+    namespace gfx = pc::vga::gfx;
+    pc.out16(port::kGfxIndex, gfx::kSetReset);
+    pc.out16(port::kGfxIndex, gfx::kEnableSetReset);
+    pc.out16(port::kGfxIndex, gfx::kRotate);
 }
 
 void set_text_mode(pc::Pc& pc) {
@@ -75,7 +90,7 @@ void set_logical_width(pc::Pc& pc, int16_t width, int16_t height) {
     uint8_t rows = char_height ? uint8_t(uint16_t(height) / char_height) : 0;
     mem.write8(pc::bda::kScreenRowsMinus1, uint8_t(rows - 1));
     mem.write16(pc::bda::kRegenLength, uint16_t(rows * columns));
-    crtc_write(pc, crtc_port(pc), 0x13, uint8_t(columns / 2));
+    crtc_write(pc, crtc_port(pc), crtc::kOffset, static_cast<uint8_t>(columns / 2));
 }
 
 void set_display_start(pc::Pc& pc, const VideoState& video, int16_t x, int16_t y) {
@@ -103,7 +118,7 @@ void set_display_start(pc::Pc& pc, const VideoState& video, int16_t x, int16_t y
     }
 
     uint16_t port = crtc_port(pc);
-    uint16_t status = uint16_t(port + 6);
+    uint16_t status = static_cast<uint16_t>(port + port::kStatusAfterCrtc);
     // The start address changes while a frame is shown and takes effect at the next one.
     while (!(pc.in8(status) & kVerticalRetrace)) {
     }
@@ -111,17 +126,18 @@ void set_display_start(pc::Pc& pc, const VideoState& video, int16_t x, int16_t y
     }
     {
         pc::InterruptsOff off(pc);
-        crtc_write(pc, port, 0x0C, uint8_t(start >> 8));
-        crtc_write(pc, port, 0x0D, uint8_t(start));
+        crtc_write(pc, port, crtc::kStartHigh, static_cast<uint8_t>(start >> 8));
+        crtc_write(pc, port, crtc::kStartLow, static_cast<uint8_t>(start));
     }
     // The pel panning changes in the retrace before that frame.
     while (!(pc.in8(status) & kVerticalRetrace)) {
     }
     {
         pc::InterruptsOff off(pc);
-        crtc_write(pc, port, 0x08, preset_row_scan);
-        pc.out8(kAttributePort, 0x33); // index 13h, palette kept on the display
-        pc.out8(kAttributePort, pel_panning);
+        crtc_write(pc, port, crtc::kPresetRowScan, preset_row_scan);
+        // The palette stays on the display while the panning changes.
+        pc.out8(port::kAttribute, attr::kPelPanning | attr::kPaletteSource);
+        pc.out8(port::kAttribute, pel_panning);
     }
 }
 

@@ -50,6 +50,13 @@ void set_dac_color(pc::Pc& pc, int16_t index, int16_t red, int16_t green, int16_
 void set_display_start(pc::Pc& pc, const VideoState& video, int16_t x, int16_t y);
 // Hardware line length and BIOS screen geometry for a virtual screen of `width` by `height`.
 void set_logical_width(pc::Pc& pc, int16_t width, int16_t height);
+// Colour VGA: the attribute controller in graphics mode with colour bits 5-4 from the colour
+// select register, which becomes 0.
+void set_attribute_graphics_mode(pc::Pc& pc);
+// Colour VGA: colour number n shows DAC entry n (the mode above, and palette register n = n).
+void set_identity_palette(pc::Pc& pc);
+// Set/reset, enable set/reset and rotate/function 0: CPU writes reach the planes unchanged.
+void reset_write_logic(pc::Pc& pc);
 // Clears the first 65535 bytes of all four planes.
 void clear_video_planes(pc::Pc& pc);
 

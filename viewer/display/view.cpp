@@ -7,6 +7,7 @@
 #include "pc/keycodes.h"
 #include "pc/pc.h"
 #include "pc/speaker.h"
+#include "pc/vga/registers.h"
 #include "viewer/image/ilbm.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 namespace viewer {
 
 namespace {
+
+namespace port = pc::vga::port;
+namespace seq = pc::vga::seq;
+namespace gfx = pc::vga::gfx;
 
 constexpr uint32_t kVideoSegmentBase = 0xA0000;
 constexpr int16_t kVirtualWidth = 752; // 94 bytes a plane row
@@ -150,8 +155,8 @@ void load_rows(PictureContext& c, io::InputStream& in, image::ImageDescriptor& d
         for (unsigned k = 0; k < plane_rows; ++k) {
             image::iff_read_row(in, d, row); // a damaged row shows as decoded
             if (k < d.planes) {
-                c.pc.out8(0x3C4, 0x02);
-                c.pc.out8(0x3C5, uint8_t(k < 8 ? 1u << k : 0));
+                c.pc.out8(port::kSeqIndex, seq::kMapMask);
+                c.pc.out8(port::kSeqData, static_cast<uint8_t>(k < 8 ? 1u << k : 0));
                 c.pc.memory().copy_in(kVideoSegmentBase + (destination & 0xFFFF),
                                       {row.data(), row_bytes});
             }
@@ -195,15 +200,15 @@ void beep_tone(pc::Pc& pc, uint16_t frequency_hz) {
 
 void picture_help(PictureContext& c) {
     pc::Pc& pc = c.pc;
-    pc.out8(0x3CE, 0x05);
-    pc.out8(0x3CF, 0x00);
+    pc.out8(port::kGfxIndex, gfx::kMode);
+    pc.out8(port::kGfxData, 0x00);
     // Text mode writes only the first 8 KB of planes 0-2; the rest keeps the picture.
     std::vector<pc::FarBlock> saved;
     for (uint8_t plane = 0; plane < 3; ++plane) {
         pc::FarBlock block = pc.heap().allocate(kHelpSaveBytes);
         if (block) {
-            pc.out8(0x3CE, 0x04);
-            pc.out8(0x3CF, plane);
+            pc.out8(port::kGfxIndex, gfx::kReadMap);
+            pc.out8(port::kGfxData, plane);
             pc.memory().copy_out(kVideoSegmentBase, block.bytes());
         }
         saved.push_back(std::move(block));
@@ -218,25 +223,16 @@ void picture_help(PictureContext& c) {
 
     set_video_mode(pc, c.display, int16_t(c.picture.picture_mode | kKeepMemory),
                    c.display.video.virtual_width, c.display.video.virtual_height);
-    pc.out16(0x3CE, 0x0000);
-    pc.out16(0x3CE, 0x0001);
-    pc.out16(0x3CE, 0x0003);
+    reset_write_logic(pc);
     for (uint8_t plane = 0; plane < 3; ++plane) {
-        pc.out8(0x3C4, 0x02);
-        pc.out8(0x3C5, uint8_t(1u << plane));
+        pc.out8(port::kSeqIndex, seq::kMapMask);
+        pc.out8(port::kSeqData, static_cast<uint8_t>(1u << plane));
         if (saved[plane])
             pc.memory().copy_in(kVideoSegmentBase, saved[plane].bytes());
         saved[plane].reset();
     }
-    if (is_colour_vga(c.display)) {
-        pc.in8(0x3DA);
-        pc.out8(0x3C0, 0x10);
-        pc.out8(0x3C0, 0x81);
-        pc.out8(0x3C0, 0x14);
-        pc.out8(0x3C0, 0x00);
-        for (int16_t n = 0; n < 16; ++n)
-            set_palette_register(pc, n, n);
-    }
+    if (is_colour_vga(c.display))
+        set_identity_palette(pc);
 }
 
 namespace {

@@ -59,20 +59,6 @@ struct Playback {
     std::array<Page, 2> pages{{{0, 0}, {kPageB, kPageB}}};
 };
 
-void write_attribute_mode(pc::Pc& pc) {
-    pc.in8(0x3DA); // the attribute controller's flip-flop to index
-    pc.out8(0x3C0, 0x10);
-    pc.out8(0x3C0, 0x81); // graphics, colour bits 5-4 from colour select
-    pc.out8(0x3C0, 0x14);
-    pc.out8(0x3C0, 0x00);
-}
-
-void reset_write_logic(pc::Pc& pc) {
-    pc.out16(0x3CE, 0x0000); // set/reset
-    pc.out16(0x3CE, 0x0001); // enable set/reset
-    pc.out16(0x3CE, 0x0003); // rotate and function: replace
-}
-
 void set_mode(pc::Pc& pc, uint8_t mode) {
     pc::Regs r;
     r.ax = mode;
@@ -242,7 +228,7 @@ void playback_help(SequenceContext& c) {
     set_mode(pc, uint8_t(c.values.sequence_mode | kKeepMemory));
     reset_write_logic(pc);
     if (c.display.adapter == AdapterClass::VgaColour) {
-        write_attribute_mode(pc);
+        set_attribute_graphics_mode(pc);
         for (int16_t n = 0; n < 16; ++n)
             set_palette_register(pc, n, n);
     }
@@ -258,7 +244,7 @@ void play_sequence(SequenceContext& c, XmsCaller& xms, uint16_t frames, uint16_t
     kit::SavedScreen screen = kit.save_screen();
     set_mode(pc, uint8_t(v.sequence_mode));
     clear_video_planes(pc);
-    write_attribute_mode(pc);
+    set_attribute_graphics_mode(pc);
     for (int i = 0; i < v.colours; ++i) {
         set_palette_register(pc, int16_t(i), int16_t(i));
         auto rgb = colour_entry(first_colours, i);
