@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tools::ilbm {
@@ -363,6 +364,36 @@ void PictureDecoder::decode_row_at(std::size_t offset, std::uint8_t* out, RowKin
     convert(scratch, out, kind);
 }
 
+namespace {
+
+// decode_rgb_rows on the calling thread alone: no hand-over at all.
+std::uint32_t decode_rgb_rows_here(const PictureDecoder& decoder, std::uint32_t band,
+                                   const RowsSink& sink) {
+    const std::size_t row_size = decoder.row_size(RowKind::rgb);
+    RowLocator locate(decoder);
+    std::vector<std::size_t> at;
+    std::vector<std::uint8_t> slot;
+    RowScratch scratch;
+    std::uint32_t done = 0;
+    bool more = true;
+    while (more) {
+        at.clear();
+        more = locate.band(band, at);
+        const std::size_t count = at.size() - 1;
+        slot.resize(count * row_size);
+        for (std::size_t i = 0; i < count; ++i) {
+            decoder.decode_row_at(at[i], slot.data() + i * row_size, RowKind::rgb, scratch);
+        }
+        if (count > 0 && !sink(slot.data(), static_cast<std::uint32_t>(count))) {
+            break;
+        }
+        done += static_cast<std::uint32_t>(count);
+    }
+    return done;
+}
+
+} // namespace
+
 std::uint32_t decode_rgb_rows(const PictureDecoder& decoder, unsigned threads,
                               const RowsSink& sink) {
     const std::size_t row_size = decoder.row_size(RowKind::rgb);
@@ -375,27 +406,7 @@ std::uint32_t decode_rgb_rows(const PictureDecoder& decoder, unsigned threads,
         std::clamp<std::size_t>((std::size_t{1} << 18) / row_size, 1, 256));
     threads = std::clamp<unsigned>(threads, 1, std::max<std::uint32_t>(1, height / band));
     if (threads == 1) {
-        // One thread: no hand-over at all.
-        RowLocator locate(decoder);
-        std::vector<std::size_t> at;
-        std::vector<std::uint8_t> slot;
-        RowScratch scratch;
-        std::uint32_t done = 0;
-        bool more = true;
-        while (more) {
-            at.clear();
-            more = locate.band(band, at);
-            const std::size_t count = at.size() - 1;
-            slot.resize(count * row_size);
-            for (std::size_t i = 0; i < count; ++i) {
-                decoder.decode_row_at(at[i], slot.data() + i * row_size, RowKind::rgb, scratch);
-            }
-            if (count > 0 && !sink(slot.data(), static_cast<std::uint32_t>(count))) {
-                break;
-            }
-            done += static_cast<std::uint32_t>(count);
-        }
-        return done;
+        return decode_rgb_rows_here(decoder, band, sink);
     }
     const std::uint32_t slots = 2 * threads;
     std::vector<std::vector<std::uint8_t>> ring(slots);
@@ -440,7 +451,14 @@ std::uint32_t decode_rgb_rows(const PictureDecoder& decoder, unsigned threads,
     };
     std::vector<std::thread> pool;
     for (unsigned id = 0; id < threads; ++id) {
-        pool.emplace_back(work);
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads there are will do (the system has no more to give)
+        }
+    }
+    if (pool.empty()) {
+        return decode_rgb_rows_here(decoder, band, sink);
     }
 
     std::uint32_t done = 0;
