@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace tools::ilbm {
@@ -52,6 +53,34 @@ bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes) {
     }
     bytes.resize(used);
     return std::ferror(file) == 0;
+}
+
+InputBytes::~InputBytes() {
+    if (mapped_ != nullptr) {
+        munmap(mapped_, mapped_size_);
+    }
+}
+
+bool InputBytes::load(std::FILE* file) {
+    struct stat status {};
+    const int fd = fileno(file);
+    const off_t at = ftello(file);
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && at == 0 && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        // Read ahead in one go: the whole file is wanted, and in order.
+        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            mapped_ = p;
+            mapped_size_ = size;
+            bytes_ = {static_cast<const std::uint8_t*>(p), size};
+            return true;
+        }
+    }
+    if (!read_whole_file(file, read_)) {
+        return false;
+    }
+    bytes_ = read_;
+    return true;
 }
 
 std::size_t FileInputStream::refill(std::uint8_t* buffer, std::size_t capacity) {

@@ -4,7 +4,9 @@
 
 #include "io/stream.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,25 @@ bool take_operands(const std::vector<std::string>& names, std::string& input, st
 // Every byte of `file` from where it stands, grown as the bytes arrive (a pipe has no size).
 // False when reading failed.
 bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes);
+
+// The whole of an input file: a regular file mapped into memory (nothing copied), anything else
+// (a pipe, a terminal) read to its end. Unmapped when it goes away.
+class InputBytes {
+public:
+    InputBytes() = default;
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
+    ~InputBytes();
+    // False when the file could not be read.
+    bool load(std::FILE* file);
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    void* mapped_ = nullptr;
+    std::size_t mapped_size_ = 0;
+    std::vector<std::uint8_t> read_;
+};
 
 // Reads a FILE* that the caller opened and closes.
 class FileInputStream final : public io::InputStream {

@@ -63,7 +63,7 @@ int fail(const std::string& message) {
 bool write_ppm(std::FILE* file, const tools::ilbm::PictureDecoder& decoder, std::string& error) {
     std::fprintf(file, "P6\n%u %u\n255\n", decoder.width(), decoder.height());
     const std::size_t row_size = decoder.row_size(tools::ilbm::RowKind::rgb);
-    const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
     bool written = true;
     const std::uint32_t rows = tools::ilbm::decode_rgb_rows(
         decoder, threads, [&](const std::uint8_t* data, std::uint32_t count) {
@@ -87,14 +87,13 @@ int convert(bool ppm, const std::string& input, const std::string& output) {
     if (!in) {
         return fail(input + ": " + std::strerror(errno));
     }
-    std::vector<std::uint8_t> bytes;
-    if (!tools::ilbm::read_whole_file(in.get(), bytes)) {
+    tools::ilbm::InputBytes bytes;
+    if (!bytes.load(in.get())) {
         return fail(input + ": " + std::strerror(errno));
     }
-    in.finish();
     tools::ilbm::PictureDecoder decoder;
     std::string error;
-    if (!decoder.start(bytes, error)) {
+    if (!decoder.start(bytes.bytes(), error)) {
         return fail(input + ": " + error);
     }
 
