@@ -48,10 +48,10 @@ if command -v Xvfb >/dev/null; then
     export DISPLAY=:$((90 + $$ % 50))
     sleep 1
     printf 'key s\nkey t\nkey Enter\nwait %d\n' $(((seconds + 4) * 1000)) >"$work/picture.txt"
-    (cd "$work" && SDL_AUDIODRIVER=dummy "$bin" --display=window --drive C="$drive" \
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy "$bin" --display=window --drive C="$drive" \
         --script "$work/picture.txt" >/dev/null 2>&1) &
+    wpid=$!
     sleep 3
-    wpid=$(pgrep -n -f -- "--script $work/picture.txt" || true)
-    [ -n "$wpid" ] && measure "$wpid" "window (Xvfb), picture"
-    wait || true
+    measure "$wpid" "window (Xvfb), picture"
+    wait "$wpid" || true
 fi

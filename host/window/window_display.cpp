@@ -106,6 +106,9 @@ void WindowDisplay::draw() {
     if (texture_ && scale_ == WindowScale::Sharp)
         if (SDL_Texture* big = prescaled(r))
             source = big;
+    // The whole output, as it is now: after a change to or from full screen the
+    // renderer may not have heard of the new size yet.
+    SDL_RenderSetViewport(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (!source)
