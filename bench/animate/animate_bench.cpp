@@ -71,8 +71,10 @@ std::vector<std::string> names(int frames) {
 // A wait for a key outside playback is an error box: the benchmark is wrong.
 [[noreturn]] void fail_at_key_wait(pc::Pc& pc) {
     std::string screen;
-    for (int i = 0; i < 80 * 25; ++i)
-        screen += char(pc.memory().read8(0xB8000 + uint32_t(i) * 2) ?: ' ');
+    for (int i = 0; i < 80 * 25; ++i) {
+        uint8_t ch = pc.memory().read8(0xB8000 + uint32_t(i) * 2);
+        screen += ch ? char(ch) : ' ';
+    }
     for (int row = 0; row < 25; ++row)
         std::fprintf(stderr, "%.80s\n", screen.c_str() + row * 80);
     std::abort();
