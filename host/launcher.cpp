@@ -10,6 +10,7 @@
 #include "host/script_console.h"
 #include "host/snapshot/png.h"
 #include "host/start_keys.h"
+#include "io/text.h"
 #include "pc/dos/dos.h"
 #include "pc/pc.h"
 #include "pc/vga/vga.h"
@@ -61,10 +62,9 @@ std::string missing_start_file(const pc::dos::DosConfig& dos, const std::string&
     const std::string& start = dos.start_directory;
     if (start.size() < 2 || start[1] != ':')
         return {};
-    char letter = char(std::toupper(static_cast<unsigned char>(start[0])));
+    char letter = io::ascii_upper(start[0]);
     for (const pc::dos::DriveMapping& drive : dos.drives) {
-        if (char(std::toupper(static_cast<unsigned char>(drive.letter))) != letter ||
-            drive.disks.empty())
+        if (io::ascii_upper(drive.letter) != letter || drive.disks.empty())
             continue;
         std::filesystem::path dir = drive.disks.front();
         std::string rest = start.substr(2);
@@ -79,11 +79,7 @@ std::string missing_start_file(const pc::dos::DosConfig& dos, const std::string&
         // DOS names match in any case.
         for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
             std::string name = entry.path().filename().string();
-            if (name.size() == file.size() &&
-                std::equal(name.begin(), name.end(), file.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) ==
-                           std::tolower(static_cast<unsigned char>(b));
-                }))
+            if (io::ascii_equal_ignoring_case(name, file))
                 return {};
         }
         return dir.string() + " (drive " + std::string(1, letter) + ":)";

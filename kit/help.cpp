@@ -1,5 +1,6 @@
 #include "kit/help.h"
 
+#include "io/text.h"
 #include "kit/help_file.h"
 #include "kit/kit.h"
 #include "pc/dos/dos.h"
@@ -26,13 +27,6 @@ constexpr int kLabelInset = 3; // cells between a corner and its label
 
 std::string attr_code(uint8_t attr) {
     return {ctl::kEscape, ctl::kSetAttr, char(attr)};
-}
-
-std::string upper(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        c = hf::fold(c);
-    return out;
 }
 
 // The cursor's place and look, put back when help closes.
@@ -99,7 +93,7 @@ bool Help::set_up(const HelpSetup& setup) {
             *attr = monochrome(*attr);
     path_.clear();
     kit_.set_help_handler(nullptr);
-    const std::string name = upper(setup.file_name);
+    const std::string name = io::ascii_upper(setup.file_name);
     if (name.empty())
         return false;
     std::optional<std::string> found = kit_.pc().dos().search_path(name);

@@ -8,6 +8,7 @@
 //   lines; "*P" ends a page, "*E" ends the category
 
 #include "io/byte_order.h"
+#include "io/text.h"
 
 #include <array>
 #include <bit>
@@ -83,16 +84,8 @@ constexpr bool starts_with(std::string_view line, std::string_view mark) {
 }
 
 // Names compare without regard to the case of a to z only.
-constexpr char fold(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
 constexpr bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
+    return io::ascii_equal_ignoring_case(a, b);
 }
 
 } // namespace kit::help_format

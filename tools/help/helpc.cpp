@@ -1,5 +1,6 @@
 #include "tools/help/helpc.h"
 
+#include "io/text.h"
 #include "kit/help_file.h"
 #include "kit/help_format.h"
 #include "kit/help_line.h"
@@ -111,13 +112,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = hf::fold(c);
-    return out;
 }
 
 class Compiler {
@@ -248,7 +242,7 @@ private:
                                                " already");
             }
             if (!c.name.empty()) {
-                auto [at, fresh] = names.emplace(upper(c.name), c.source_line);
+                auto [at, fresh] = names.emplace(io::ascii_upper(c.name), c.source_line);
                 if (!fresh)
                     problem(c.source_line, "the name \"" + to_utf8(c.name) + "\" is used on line " +
                                                std::to_string(at->second) + " already");
@@ -282,7 +276,7 @@ private:
                     problem(line.source_line, "more than 32 cross-references on one page");
                 if (ref.name.find('\t') != std::string::npos)
                     problem(line.source_line, "a cross-reference holds no tab");
-                else if (!names.contains(upper(ref.name)))
+                else if (!names.contains(io::ascii_upper(ref.name)))
                     problem(line.source_line,
                             "the cross-reference ^" + to_utf8(ref.name) + "^ names no category");
             }

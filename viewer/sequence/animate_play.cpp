@@ -3,6 +3,7 @@
 #include "kit/kit.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
+#include "pc/vga/registers.h"
 #include "viewer/sequence/animate.h"
 
 #include <algorithm>
@@ -219,9 +220,9 @@ void handle_key(SequenceContext& c, Playback& s, uint16_t key) {
 
 void playback_help(SequenceContext& c) {
     pc::Pc& pc = c.pc;
-    pc.out8(0x3CE, 0x05);
-    pc.out8(0x3CF, 0x00); // read mode 0, write mode 0
-    set_mode(pc, 0x83);   // text mode 3, video memory kept
+    pc.out8(pc::vga::port::kGfxIndex, pc::vga::gfx::kMode);
+    pc.out8(pc::vga::port::kGfxData, 0x00); // read mode 0, write mode 0
+    set_mode(pc, 0x83);                     // text mode 3, video memory kept
     c.kit.set_help_category(kPlaybackHelp);
     c.kit.show_help();
     c.kit.clear_screen(0x07);
@@ -273,8 +274,8 @@ void play_sequence(SequenceContext& c, XmsCaller& xms, uint16_t frames, uint16_t
 
         uint32_t offset = table.offset(uint16_t(s.current));
         for (int p = 0; p < 4; ++p) {
-            pc.out8(0x3C4, 0x02);
-            pc.out8(0x3C5, uint8_t(1u << p));
+            pc.out8(pc::vga::port::kSeqIndex, pc::vga::seq::kMapMask);
+            pc.out8(pc::vga::port::kSeqData, static_cast<uint8_t>(1u << p));
             xms.move(moved, handle, offset + uint32_t(p) * plane, 0,
                      real_mode_address(kVideoSegment, page.address));
         }
