@@ -46,6 +46,7 @@ pc::Result<pc::dos::DosConfig, std::string> build_dos_config(const LaunchOptions
                        " is not a directory";
             mapping.disks.push_back(fs::absolute(dir, ec));
         }
+        mapping.read_only = options.read_only_drives.count(letter) > 0;
         config.drives.push_back(std::move(mapping));
     }
     if (options.cwd)

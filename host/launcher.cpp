@@ -133,6 +133,14 @@ std::optional<SessionOutcome> run_session(const Program& program, const LaunchOp
     actions.next_disk = [](pc::Pc& p) {
         if (auto drive = p.dos().first_floppy())
             p.dos().next_disk(*drive);
+        else if (p.dos().drive_empty('A') || p.dos().drive_empty('B'))
+            p.dos().next_disk(p.dos().drive_empty('A') ? 'A' : 'B');
+    };
+    actions.eject = [](pc::Pc& p) {
+        if (auto drive = p.dos().first_floppy())
+            p.dos().eject(*drive);
+        else
+            (void)(p.dos().eject('A') || p.dos().eject('B'));
     };
     actions.screenshot = [&program](pc::Pc& p) { return save_screenshot(p, program.name); };
     auto opened = open_display(display, options, actions);

@@ -66,10 +66,16 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!need("--drive"))
                 return r;
             if (v.size() < 3 || v[1] != '=' || !std::isalpha(uint8_t(v[0]))) {
-                r.error = "--drive takes X=DIR, not '" + v + "'";
+                r.error = "--drive takes X=DIR or X=DIR:ro, not '" + v + "'";
                 return r;
             }
-            o.drives[io::ascii_upper(v[0])].push_back(v.substr(2));
+            const char letter = io::ascii_upper(v[0]);
+            std::string dir = v.substr(2);
+            if (dir.size() > 3 && dir.ends_with(":ro")) {
+                dir.resize(dir.size() - 3);
+                o.read_only_drives.insert(letter);
+            }
+            o.drives[letter].push_back(dir);
         } else if (matches(arg, "--cwd")) {
             if (!need("--cwd"))
                 return r;
@@ -155,6 +161,8 @@ Options (the PC's; the program itself takes no arguments):
   --drive X=DIR              map drive X: to the host directory DIR (repeatable; a drive
                              given several directories is a floppy drive with several
                              disks, F12 or the script line 'disk X' puts in the next)
+  --drive X=DIR:ro           the same, read-only: writes are refused as on a
+                             write-protected disk
   --cwd 'X:\DIR'             current drive and directory at start
   --path 'X:\A;Y:\B'         the DOS PATH
   --adapter ADAPTER          vga (default), ega, vga-mono, ega-mono, mcga, cga, mda,
@@ -171,6 +179,8 @@ Options (the PC's; the program itself takes no arguments):
 
 Host keys (the program never sees them):
   F12                        put the next disk into the floppy drive
+  Shift+F12                  take the disk out of the floppy drive (the program then
+                             meets "drive not ready" and asks Abort, Retry, Ignore, Fail)
   F11                        save the screen as a PNG in $XDG_PICTURES_DIR, else in the
                              current directory, under a new name
   Ctrl+] (terminal), Ctrl+F9 (window)  end the session at once (status 0); Ctrl+C is a

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct LaunchOptions {
     DisplayKind display = DisplayKind::Auto;
     // Drive letter to host directories, in the order given (several make a floppy drive).
     std::map<char, std::vector<std::filesystem::path>> drives;
+    // Drives given with ":ro": writes are refused as on a write-protected disk.
+    std::set<char> read_only_drives;
     std::optional<std::string> cwd;
     std::optional<std::string> path;
     pc::Adapter adapter = pc::Adapter::VgaColour;

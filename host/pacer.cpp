@@ -19,11 +19,23 @@ int64_t until(uint64_t deadline_us, uint64_t now_us) {
     return deadline_us > now_us ? int64_t(deadline_us - now_us) : 0;
 }
 
-// "A: disk 1 of 2", or empty when no drive has several disks.
+// The floppy drive the host keys work on: the one with several disks, else an empty one.
+std::optional<char> floppy(pc::Pc& pc) {
+    if (auto drive = pc.dos().first_floppy())
+        return drive;
+    for (char letter : {'A', 'B'})
+        if (pc.dos().drive_empty(letter))
+            return letter;
+    return std::nullopt;
+}
+
+// "A: disk 1 of 2", "A: no disk", or empty when there is no such floppy drive.
 std::string disk_text(pc::Pc& pc) {
-    auto drive = pc.dos().first_floppy();
+    auto drive = floppy(pc);
     if (!drive)
         return {};
+    if (pc.dos().drive_empty(*drive))
+        return std::string(1, *drive) + ": no disk";
     return std::string(1, *drive) + ": disk " + std::to_string(pc.dos().current_disk(*drive) + 1) +
            " of " + std::to_string(pc.dos().disk_count(*drive));
 }
@@ -47,9 +59,10 @@ void PacedConsole::show_notice(std::string text) {
 
 PacedConsole::StatusKey PacedConsole::status_key(pc::Pc& pc) const {
     StatusKey key;
-    if (auto drive = pc.dos().first_floppy()) {
+    if (auto drive = floppy(pc)) {
         key.disk = pc.dos().current_disk(*drive);
         key.disks = pc.dos().disk_count(*drive);
+        key.empty = pc.dos().drive_empty(*drive);
     }
     if (notice_id_ && host_now_us() < notice_until_us_)
         key.notice = notice_id_;
@@ -60,7 +73,14 @@ std::string PacedConsole::status_line(pc::Pc& pc) const {
     if (notice_id_ && host_now_us() < notice_until_us_)
         return notice_;
     std::string disks = disk_text(pc);
-    return disks.empty() ? disks : disks + ", F12 next";
+    if (disks.empty())
+        return disks;
+    auto drive = floppy(pc);
+    if (pc.dos().drive_empty(*drive)) {
+        const int next = (pc.dos().current_disk(*drive) + 1) % pc.dos().disk_count(*drive);
+        return disks + ", F12 puts in disk " + std::to_string(next + 1);
+    }
+    return disks + ", F12 next";
 }
 
 void PacedConsole::idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) {
@@ -135,11 +155,14 @@ void PacedConsole::handle(pc::Pc& pc, const HostInput& input) {
     switch (input.kind) {
     case HostInput::Kind::Key: keys_.push_back(input.key); break;
     case HostInput::Kind::NextDisk:
-        if (actions_.next_disk)
-            actions_.next_disk(pc);
+    case HostInput::Kind::Eject: {
+        auto& action = input.kind == HostInput::Kind::Eject ? actions_.eject : actions_.next_disk;
+        if (action)
+            action(pc);
         if (std::string disks = disk_text(pc); !disks.empty())
             show_notice(disks);
         break;
+    }
     case HostInput::Kind::Screenshot:
         if (actions_.screenshot)
             show_notice(actions_.screenshot(pc));

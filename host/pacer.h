@@ -17,6 +17,7 @@ struct HostInput {
     enum class Kind {
         Key,        // a PC key code for the program
         NextDisk,   // the disk key: the next disk into the floppy drive
+        Eject,      // the eject key: the disk out of the floppy drive
         Screenshot, // the screenshot key
         Quit,       // the quit key, or the window closed: the session ends at once
         Redraw,     // the front-end's surface was disturbed (resize, expose, resume)
@@ -28,6 +29,7 @@ struct HostInput {
 // What the host keys do; the launcher knows the drives and how to write a picture.
 struct HostActions {
     std::function<void(pc::Pc&)> next_disk;
+    std::function<void(pc::Pc&)> eject;
     // Writes a screenshot; returns the line to show (the file it wrote, or why not).
     std::function<std::string(pc::Pc&)> screenshot;
 };
@@ -51,7 +53,8 @@ public:
     void idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) final;
 
     // The line shown beside the PC's screen: a notice while it lasts, else the floppy
-    // drive's disks ("A: disk 1 of 2, F12 next"); empty when there is nothing to say.
+    // drive's disks ("A: disk 1 of 2, F12 next", "A: no disk, F12 puts in disk 2"); empty
+    // when there is nothing to say.
     std::string status_line(pc::Pc& pc) const;
     // Shows `text` as the status line for kNoticeUs.
     void show_notice(std::string text);
@@ -91,6 +94,7 @@ private:
     struct StatusKey {
         int disk = -1;
         int disks = 0;
+        bool empty = false;
         uint64_t notice = 0;
         friend bool operator==(const StatusKey&, const StatusKey&) = default;
     };

@@ -191,10 +191,10 @@ ParsedScript parse_script(std::string_view text) {
             if (!parse_number(rest, ms))
                 return fail("wait needs a number of milliseconds");
             out.lines.push_back({number, WaitTime{ms}});
-        } else if (word == "disk") {
+        } else if (word == "disk" || word == "eject") {
             if (rest.size() != 1 || !std::isalpha(uint8_t(rest[0])))
-                return fail("disk needs a drive letter");
-            out.lines.push_back({number, ChangeDisk{io::ascii_upper(rest[0])}});
+                return fail(std::string(word) + " needs a drive letter");
+            out.lines.push_back({number, ChangeDisk{io::ascii_upper(rest[0]), word == "eject"}});
         } else if (word == "screen") {
             if (rest.empty())
                 return fail("screen needs a file name");

@@ -22,6 +22,7 @@ struct WaitTime {
 };
 struct ChangeDisk {
     char drive;
+    bool eject = false; // takes the disk out instead
 };
 struct DumpScreen {
     std::string file;

@@ -1,6 +1,7 @@
 #include "host/script_console.h"
 
 #include "host/screen_dump.h"
+#include "pc/dos/dos.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
 
@@ -82,7 +83,9 @@ void ScriptConsole::run_lines(pc::Pc& pc, pc::Idle why) {
         ++next_;
         if (auto* wait = std::get_if<WaitTime>(&step))
             wait_until_us_ = pc.clock().now_us() + uint64_t(wait->ms) * 1000;
-        else if (auto* disk = std::get_if<ChangeDisk>(&step))
+        else if (auto* disk = std::get_if<ChangeDisk>(&step); disk && disk->eject)
+            pc.dos().eject(disk->drive);
+        else if (disk)
             change_disk_(pc, disk->drive);
         else
             record(pc, step);

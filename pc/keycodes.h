@@ -17,6 +17,7 @@ constexpr uint16_t kF1 = 0x3B00;
 constexpr uint16_t kF10 = 0x4400;
 constexpr uint16_t kF11 = 0x8500;
 constexpr uint16_t kF12 = 0x8600;
+constexpr uint16_t kShiftF12 = 0x8800;
 constexpr uint16_t kAltF1 = 0x6800;
 constexpr uint16_t kHome = 0x4700;
 constexpr uint16_t kUp = 0x4800;

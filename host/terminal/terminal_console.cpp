@@ -93,6 +93,7 @@ void TerminalConsole::read_host(pc::Pc&, int64_t wait_us, std::vector<HostInput>
             continue;
         switch (e.key) {
         case pc::key::kF12: out.push_back({HostInput::Kind::NextDisk}); break;
+        case pc::key::kShiftF12: out.push_back({HostInput::Kind::Eject}); break;
         case pc::key::kF11: out.push_back({HostInput::Kind::Screenshot}); break;
         case terminal_keys::kQuit: out.push_back({HostInput::Kind::Quit}); break;
         default: out.push_back({HostInput::Kind::Key, e.key}); break;

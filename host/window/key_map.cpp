@@ -231,7 +231,7 @@ KeyEvent KeyTranslator::key_down(SDL_Scancode scancode, SDL_Keycode keycode, uin
     bool alt = (modifiers & KMOD_ALT) && !(modifiers & KMOD_MODE);
     bool ctrl = modifiers & KMOD_CTRL;
     if (scancode == SDL_SCANCODE_F12)
-        return {KeyEvent::Kind::NextDisk};
+        return {(modifiers & KMOD_SHIFT) ? KeyEvent::Kind::Eject : KeyEvent::Kind::NextDisk};
     if (scancode == SDL_SCANCODE_F11)
         return {KeyEvent::Kind::Screenshot};
     if (ctrl && scancode == SDL_SCANCODE_F9)

@@ -26,9 +26,9 @@ std::optional<uint16_t> pc_key_for_key_down(SDL_Scancode scancode, SDL_Keycode k
                                             uint16_t modifiers);
 
 // What one SDL keyboard event means to the session. The host keys: Alt+Enter full screen,
-// F11 screenshot, F12 next disk, Ctrl+F9 quit.
+// F11 screenshot, F12 next disk, Shift+F12 eject, Ctrl+F9 quit.
 struct KeyEvent {
-    enum class Kind { None, PcKey, ToggleFullscreen, NextDisk, Screenshot, Quit };
+    enum class Kind { None, PcKey, ToggleFullscreen, NextDisk, Eject, Screenshot, Quit };
     Kind kind = Kind::None;
     uint16_t code = 0; // for PcKey
 };

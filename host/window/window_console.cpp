@@ -76,6 +76,10 @@ void WindowConsole::handle(pc::Pc&, const SDL_Event& event, std::vector<HostInpu
             if (!event.key.repeat)
                 out.push_back({HostInput::Kind::NextDisk});
             break;
+        case KeyEvent::Kind::Eject:
+            if (!event.key.repeat)
+                out.push_back({HostInput::Kind::Eject});
+            break;
         case KeyEvent::Kind::Screenshot:
             if (!event.key.repeat)
                 out.push_back({HostInput::Kind::Screenshot});

@@ -1,6 +1,9 @@
+#include "host/drives.h"
 #include "host/options.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -21,6 +24,21 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.gfx, host::GfxKind::Sixel);
     EXPECT_EQ(o.cwd_file, "/tmp/cwd");
     EXPECT_EQ(o.script, "s.txt");
+}
+
+TEST(Options, ReadOnlyDrives) {
+    auto r = host::parse_options({"--drive", "r=/tmp/x:ro", "--drive=C=/tmp/y"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.drives.at('R'), std::vector<std::filesystem::path>{"/tmp/x"});
+    EXPECT_EQ(r.options.read_only_drives, std::set<char>{'R'});
+    EXPECT_EQ(r.options.drives.at('C'), std::vector<std::filesystem::path>{"/tmp/y"});
+    // The mapping carries it: a write there is refused as on a write-protected disk.
+    r.options.drives['R'] = {std::filesystem::temp_directory_path()};
+    r.options.drives['C'] = {std::filesystem::temp_directory_path()};
+    auto config = host::build_dos_config(r.options, false);
+    ASSERT_TRUE(config);
+    for (const pc::dos::DriveMapping& d : config->drives)
+        EXPECT_EQ(d.read_only, d.letter == 'R') << d.letter;
 }
 
 TEST(Options, RefusesWhatItDoesNotKnow) {

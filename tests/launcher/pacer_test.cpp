@@ -130,15 +130,29 @@ TEST_F(PacerDisks, HostKeysActAndSayWhatTheyDid) {
         ++disk_keys;
         p.dos().next_disk('A');
     };
+    actions.eject = [](pc::Pc& p) { p.dos().eject('A'); };
     actions.screenshot = [](pc::Pc&) { return std::string("Screenshot /tmp/x.png"); };
     FakeFrontEnd front(60, actions);
     pc.attach_console(&front);
+    pc.dos().eject('A');
+    EXPECT_EQ(front.status_line(pc), "A: no disk, F12 puts in disk 2");
+    pc.dos().next_disk('A');
+    pc.dos().next_disk('A');
     EXPECT_EQ(front.status_line(pc), "A: disk 1 of 2, F12 next");
 
     front.arriving = {{HostInput::Kind::NextDisk}, {HostInput::Kind::Key, 0x1C0D}};
     pc.get_key();
     EXPECT_EQ(disk_keys, 1);
     EXPECT_EQ(front.status_line(pc), "A: disk 2 of 2"); // the notice, for a few seconds
+
+    // The eject key takes the disk out; the disk key puts the next one in.
+    front.arriving = {{HostInput::Kind::Eject}, {HostInput::Kind::Key, 0x1C0D}};
+    pc.get_key();
+    EXPECT_TRUE(pc.dos().drive_empty('A'));
+    EXPECT_EQ(front.status_line(pc), "A: no disk");
+    front.arriving = {{HostInput::Kind::NextDisk}, {HostInput::Kind::Key, 0x1C0D}};
+    pc.get_key();
+    EXPECT_EQ(front.status_line(pc), "A: disk 1 of 2");
 
     front.arriving = {{HostInput::Kind::Screenshot}, {HostInput::Kind::Key, 0x1C0D}};
     pc.get_key();

@@ -28,9 +28,10 @@ TEST(Script, ParsesEachCommand) {
                                 "wait 250\n"
                                 "disk a\n"
                                 "screen out/menu.txt\n"
-                                "shot out/pic.png\n");
+                                "shot out/pic.png\n"
+                                "eject b\n");
     ASSERT_EQ(s.error, "");
-    ASSERT_EQ(s.lines.size(), 7u);
+    ASSERT_EQ(s.lines.size(), 8u);
     auto key = std::get<host::KeyPress>(s.lines[0].step);
     EXPECT_EQ(key.code, pc::key::kDown);
     EXPECT_EQ(key.count, 3);
@@ -39,6 +40,9 @@ TEST(Script, ParsesEachCommand) {
     EXPECT_EQ(std::get<host::TypeText>(s.lines[2].step).text, "C:\\Pic \x82");
     EXPECT_EQ(std::get<host::WaitTime>(s.lines[3].step).ms, 250u);
     EXPECT_EQ(std::get<host::ChangeDisk>(s.lines[4].step).drive, 'A');
+    EXPECT_FALSE(std::get<host::ChangeDisk>(s.lines[4].step).eject);
+    EXPECT_EQ(std::get<host::ChangeDisk>(s.lines[7].step).drive, 'B');
+    EXPECT_TRUE(std::get<host::ChangeDisk>(s.lines[7].step).eject);
     EXPECT_EQ(std::get<host::DumpScreen>(s.lines[5].step).file, "out/menu.txt");
     EXPECT_EQ(std::get<host::TakeShot>(s.lines[6].step).file, "out/pic.png");
 }
@@ -51,6 +55,7 @@ TEST(Script, ErrorsNameTheLine) {
         {"jump 3\n", "line 1:"},
         {"screen\n", "line 1:"},
         {"disk 12\n", "line 1:"},
+        {"eject\n", "line 1:"},
         // Counts that would wrap or run for ever.
         {"key Down x2147483648\n", "line 1:"},
         {"key Down x4294967295\n", "line 1:"},
