@@ -107,6 +107,41 @@ TEST(TerminalPty, ForcedImagesTheTerminalDoesNotAnswerForFallBackToBlocksWithAWa
     }
 }
 
+// tmux draws what its own terminal can show: the console asks tmux, whose client here is
+// libvterm on a pty, told to have RGB or not by the server's configuration.
+TEST(TerminalPty, InsideTmuxTheColoursAreWhatTmuxSaysItsTerminalShows) {
+    const char* tmux = "/usr/bin/tmux";
+    if (::access(tmux, X_OK) != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    for (bool rgb : {false, true}) {
+        std::string name = rgb ? "tmux_rgb" : "tmux_256";
+        std::string log = log_path(name), conf = log_path(name + "_conf");
+        std::string socket = "vorlinde_colour_" + name + "_" + std::to_string(::getpid());
+        {
+            std::ofstream out(conf);
+            out << "set -g default-terminal tmux-256color\n";
+            if (rgb)
+                out << "set -as terminal-features ',xterm-256color:RGB'\n";
+        }
+        {
+            PtySession pty({tmux, "-L", socket, "-f", conf, "new-session", "-x", "80", "-y", "25",
+                            std::string(TERMINAL_PTY_PROGRAM) + " keys " + log},
+                           26, 80, {"COLORTERM="});
+            EXPECT_TRUE(pty.wait_until([&](const VtScreen&) {
+                return read_log(log).find(" depth ") != std::string::npos;
+            })) << name;
+            std::string got = read_log(log);
+            // 1: true colour, 2: 256 colours.
+            EXPECT_NE(got.find(rgb ? " depth 1 " : " depth 2 "), std::string::npos)
+                << name << ": " << got;
+            std::system(("'" + std::string(tmux) + "' -L " + socket + " kill-server").c_str());
+            pty.wait_exit(3000);
+        }
+        ::unlink(log.c_str());
+        ::unlink(conf.c_str());
+    }
+}
+
 TEST(TerminalPty, QuitKeyEndsTheSessionAndGivesTheTerminalBack) {
     std::string log = log_path("quit");
     PtySession pty({TERMINAL_PTY_PROGRAM, "keys", log}, 25, 80);
