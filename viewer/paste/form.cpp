@@ -52,17 +52,17 @@ bool run_form(PasteContext& c) {
     form.set_options(kit::FormOptions::UpDownMove);
     auto field = [&](int row, int column, std::string& text, const std::string& picture,
                      int tag = 0) {
-        kit::FormField spec{.row = row,
-                            .column = column,
-                            .text = &text,
-                            .picture = picture,
-                            .flags = kit::field_flag::kTrimTrailing,
-                            .tag = tag,
-                            .start = kit::StartMode::Show,
-                            .help_category = kPasteHelp};
+        kit::FormField definition{.row = row,
+                                  .column = column,
+                                  .text = &text,
+                                  .picture = picture,
+                                  .flags = kit::field_flag::kTrimTrailing,
+                                  .tag = tag,
+                                  .start = kit::StartMode::Show,
+                                  .help_category = kPasteHelp};
         if (tag == kResolutionTag)
-            spec.on_entry = [&c](kit::Form& running) { resolution_picker(c, running); };
-        form.add(std::move(spec));
+            definition.on_entry = [&c](kit::Form& running) { resolution_picker(c, running); };
+        form.add(std::move(definition));
     };
     for (int k = 0; k < kPasteSources; ++k) {
         field(kNamesRow + k, kNameColumn, f.names[k], kNamePicture);
