@@ -192,6 +192,10 @@ TEST(Converters, Png2ilbmUsesTheFewestPlanesAndAFullColourMap) {
         const vi::ImageDescriptor d = header_of(r.output, map);
         EXPECT_EQ(d.planes, c.planes) << c.colours << " colours";
         EXPECT_EQ(d.compression, 1) << c.colours << " colours";
+        // Beyond the viewer's 16 colours the file is still written, with a word on how to
+        // reduce the picture.
+        EXPECT_EQ(r.errors.find("pngquant 16") != std::string::npos, c.planes > 4)
+            << c.colours << " colours: " << r.errors;
         ASSERT_EQ(map.entries, 1u << c.planes) << c.colours << " colours";
         for (std::size_t i = 0; i < map.entries; ++i) {
             const ti::Rgb want = i < picture.palette.size() ? picture.palette[i] : ti::Rgb{};

@@ -39,13 +39,31 @@ pHYs pixel aspect becomes the BMHD aspect.
   -h, --help  show this help
 
 A picture of more than 256 colours needs --deep, --ham6 or --ham8, or an indexed PNG made
-first, e.g. with `pngquant 16 picture.png`.
+first, e.g. with `pngquant 16 picture.png`. The viewer shows 16 colours (4 planes) at most:
+a picture written with more planes draws a warning on standard error.
 Exit status: 0 on success, 1 on any error (the message goes to standard error).
 )";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "png2ilbm: %s\n", message.c_str());
     return 1;
+}
+
+// The viewer's graphics modes show 16 colours (4 bit planes): a picture written with more
+// is fine for other programs, but the user should know before copying it to the PC.
+void warn_beyond_the_viewer(const std::string& input, const std::vector<std::uint8_t>& bytes) {
+    // Our writer puts the BMHD first: its planes byte is the 9th of the chunk's data.
+    constexpr std::size_t kPlanesAt = 12 + 8 + 8;
+    if (bytes.size() <= kPlanesAt || std::memcmp(&bytes[12], "BMHD", 4) != 0) {
+        return;
+    }
+    const unsigned planes = bytes[kPlanesAt];
+    if (planes > 4) {
+        std::fprintf(stderr,
+                     "png2ilbm: warning: %s: %u bit planes; the viewer shows 16 colours (4 planes) "
+                     "at most. Reduce the picture first for it, e.g. `pngquant 16 picture.png`.\n",
+                     input.empty() ? "-" : input.c_str(), planes);
+    }
 }
 
 int convert(const tools::ilbm::EncodeOptions& options, const std::string& input,
@@ -66,6 +84,7 @@ int convert(const tools::ilbm::EncodeOptions& options, const std::string& input,
     if (!tools::ilbm::encode_ilbm(picture, options, bytes, error)) {
         return fail(input + ": " + error);
     }
+    warn_beyond_the_viewer(input, bytes);
     tools::ilbm::HostFile out = tools::ilbm::HostFile::open_output(output);
     if (!out) {
         return fail(output + ": " + std::strerror(errno));
