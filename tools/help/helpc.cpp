@@ -91,17 +91,7 @@ std::string to_utf8(std::string_view cp437) {
     std::string out;
     for (char ch : cp437) {
         const uint8_t b = uint8_t(ch);
-        const char32_t c = b == '\t' ? U'\t' : pc::kCp437ToUnicode[b];
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        io::append_utf8(out, b == '\t' ? U'\t' : pc::kCp437ToUnicode[b]);
     }
     return out;
 }
