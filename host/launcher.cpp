@@ -210,6 +210,7 @@ int launch(const Program& program, int argc, char** argv) {
     pc::PcConfig config;
     config.adapter = options.adapter;
     config.xms_kb = options.xms_kb;
+    config.mouse = options.mouse;
     config.time = display == DisplayKind::None ? pc::TimeMode::Machine : pc::TimeMode::Real;
     auto dos = build_dos_config(options, program.starts_on_host_directory);
     if (!dos) {

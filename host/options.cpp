@@ -108,6 +108,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 }
                 o.xms_kb = kb;
             }
+        } else if (matches(arg, "--mouse")) {
+            if (!need("--mouse"))
+                return r;
+            if (v != "none" && v != "on") {
+                r.error = "--mouse takes 'on' or 'none', not '" + v + "'";
+                return r;
+            }
+            o.mouse = v == "on";
         } else if (matches(arg, "--gfx")) {
             if (!need("--gfx"))
                 return r;
@@ -168,6 +176,7 @@ Options (the PC's; the program itself takes no arguments):
   --adapter ADAPTER          vga (default), ega, vga-mono, ega-mono, mcga, cga, mda,
                              hercules or none
   --xms KB|none              XMS capacity (default 65535)
+  --mouse on|none            whether the PC has a mouse (default on)
   --gfx=auto|kitty|sixel|blocks  how the terminal shows graphics modes (auto: ask the
                              terminal; a kind it does not answer for falls back to blocks)
   --scale=nearest|sharp      how the window scales: nearest pixels (default), or sharp

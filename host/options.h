@@ -27,6 +27,7 @@ struct LaunchOptions {
     std::optional<std::string> path;
     pc::Adapter adapter = pc::Adapter::VgaColour;
     std::optional<uint32_t> xms_kb = 65535;
+    bool mouse = true;
     GfxKind gfx = GfxKind::Auto;
     WindowScale scale = WindowScale::Nearest;
     std::optional<std::filesystem::path> cwd_file;

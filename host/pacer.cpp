@@ -88,12 +88,14 @@ void PacedConsole::idle(pc::Pc& pc, pc::Idle why, uint64_t until_us) {
     if (quit_)
         throw pc::SessionEnd{0};
     switch (why) {
-    case pc::Idle::KeyWait:
+    case pc::Idle::KeyWait: {
         // The program has drawn all it will: show it at once.
         deliver(pc);
-        while (pc.keyboard().empty())
+        uint64_t mouse_events = pc.mouse().event_count();
+        while (pc.keyboard().empty() && pc.mouse().event_count() == mouse_events)
             pump(pc, kMaxSleepUs, Frame::Now);
         break;
+    }
     case pc::Idle::Poll: poll(pc, until_us); break;
     case pc::Idle::Delay:
         // Real time: wait it out here, showing frames and taking keys meanwhile. Machine
@@ -154,6 +156,16 @@ void PacedConsole::pump(pc::Pc& pc, int64_t wait_us, Frame frame) {
 void PacedConsole::handle(pc::Pc& pc, const HostInput& input) {
     switch (input.kind) {
     case HostInput::Kind::Key: keys_.push_back(input.key); break;
+    case HostInput::Kind::Mouse:
+        // Keys typed before it reach the program first.
+        deliver(pc);
+        if (input.across >= 0 && input.down >= 0)
+            pc.mouse().move_to_fraction(std::min(input.across, 0.9999),
+                                        std::min(input.down, 0.9999));
+        if (input.buttons >= 0)
+            pc.mouse().set_buttons(uint8_t(input.buttons));
+        pc.mouse().turn_wheel(input.wheel);
+        break;
     case HostInput::Kind::NextDisk:
     case HostInput::Kind::Eject: {
         auto& action = input.kind == HostInput::Kind::Eject ? actions_.eject : actions_.next_disk;

@@ -12,10 +12,11 @@
 
 namespace host {
 
-// One thing the host's user did, as a front-end reads it. (Mouse events will come here.)
+// One thing the host's user did, as a front-end reads it.
 struct HostInput {
     enum class Kind {
         Key,        // a PC key code for the program
+        Mouse,      // the mouse moved, its buttons changed or its wheel turned
         NextDisk,   // the disk key: the next disk into the floppy drive
         Eject,      // the eject key: the disk out of the floppy drive
         Screenshot, // the screenshot key
@@ -24,6 +25,12 @@ struct HostInput {
     };
     Kind kind = Kind::Key;
     uint16_t key = 0; // for Key
+    // For Mouse: where the pointer is as fractions of the PC's screen across and down
+    // (negative: not over it, or not known), the buttons held (Mouse::kLeft | kRight;
+    // negative: unchanged), wheel notches (negative up).
+    double across = -1, down = -1;
+    int buttons = -1;
+    int wheel = 0;
 };
 
 // What the host keys do; the launcher knows the drives and how to write a picture.

@@ -9,7 +9,8 @@ class Pc;
 
 // Why the program has handed control to the console.
 enum class Idle {
-    KeyWait, // it asks for a key and the buffer is empty: return once there is one
+    KeyWait, // it asks for a key and the buffer is empty: return once there is one, or
+             // once the mouse has done something (Mouse::event_count)
     Poll,    // it checks for a key and goes on at once; `until_us` is the next timer tick,
              // up to which a console may wait on host input when the program only polls
     Delay,   // it waits for time to pass (until the given machine time)

@@ -22,10 +22,12 @@ constexpr uint32_t kKeyPollUs = 100;
 
 Pc::Pc(const PcConfig& config)
     : adapter_(config.adapter), clock_(config.time), memory_(clock_),
-      heap_(memory_, kHeapFirstSegment, kHeapEndSegment), keyboard_(memory_) {
+      heap_(memory_, kHeapFirstSegment, kHeapEndSegment), keyboard_(memory_),
+      mouse_(memory_, config.mouse) {
     vga_ = std::make_unique<Vga>(
         has_vga_registers(adapter_) ? VgaPersonality::Vga : VgaPersonality::Ega, clock_);
     memory_.attach_video(vga_.get());
+    mouse_.attach_card(vga_.get());
     video_bios_ = std::make_unique<VideoBios>(*vga_, memory_, adapter_);
     video_bios_->power_on();
     if (config.xms_kb)
@@ -58,7 +60,13 @@ void Pc::out16(uint16_t port, uint16_t value) {
 }
 
 void Pc::int10(Regs& regs) {
+    // The mouse driver watches mode changes so that its pointer never lands in a new screen.
+    bool mode_change = regs.ah() == 0x00;
+    if (mode_change)
+        mouse_.before_mode_change();
     video_bios_->int10(regs);
+    if (mode_change)
+        mouse_.after_mode_change();
 }
 
 void Pc::console_idle(Idle why, uint64_t until_us) {
@@ -74,6 +82,15 @@ uint16_t Pc::get_key() {
         console_idle(Idle::KeyWait, 0);
     }
     return *keyboard_.pop();
+}
+
+void Pc::wait_input() {
+    uint64_t events = mouse_.event_count();
+    while (keyboard_.empty() && mouse_.event_count() == events) {
+        if (!console_)
+            throw SessionEnd{3};
+        console_idle(Idle::KeyWait, 0);
+    }
 }
 
 bool Pc::key_ready() {

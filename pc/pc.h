@@ -7,6 +7,7 @@
 #include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/mouse.h"
 #include "pc/program_exit.h"
 #include "pc/regs.h"
 #include "pc/speaker.h"
@@ -31,6 +32,8 @@ struct PcConfig {
     // XMS capacity in KB; none means no XMS driver is installed.
     std::optional<uint32_t> xms_kb = 65535;
     TimeMode time = TimeMode::Real;
+    // Whether a mouse and its driver are installed.
+    bool mouse = true;
     dos::DosConfig dos;
 };
 
@@ -48,6 +51,7 @@ public:
     Memory& memory() { return memory_; }
     FarHeap& heap() { return heap_; }
     Keyboard& keyboard() { return keyboard_; }
+    Mouse& mouse() { return mouse_; }
     Vga& vga() { return *vga_; }
     VideoBios& video_bios() { return *video_bios_; }
     // The XMS driver's entry point, or null when the PC has none.
@@ -64,6 +68,8 @@ public:
 
     // Video BIOS services (interrupt 10h).
     void int10(Regs& regs);
+    // Mouse driver services (interrupt 33h).
+    void int33(Regs& regs) { mouse_.int33(regs); }
 
     // Interrupt flag. Nothing runs asynchronously on this PC, but the programs still mark
     // the register sequences that must not be broken.
@@ -74,6 +80,9 @@ public:
     // Keyboard services: wait for and take a key; check for one without waiting.
     uint16_t get_key();
     bool key_ready();
+    // Waits until a key is in the buffer or the mouse has moved, pressed, released or
+    // turned its wheel.
+    void wait_input();
     // Lets `ms` milliseconds pass.
     void delay_ms(uint32_t ms);
     // The program is busy-waiting for the display or the clock: a moment passes.
@@ -92,6 +101,7 @@ private:
     Memory memory_;
     FarHeap heap_;
     Keyboard keyboard_;
+    Mouse mouse_;
     Speaker speaker_;
     std::unique_ptr<Vga> vga_;
     std::unique_ptr<VideoBios> video_bios_;

@@ -139,12 +139,13 @@ std::optional<uint16_t> alt_byte(uint8_t b) {
 DecodeStep key_step(size_t consumed, std::optional<uint16_t> key) {
     DecodeStep step{consumed, std::nullopt};
     if (key)
-        step.event = InputEvent{InputEvent::Kind::Key, *key, {}};
+        step.event = InputEvent{InputEvent::Kind::Key, *key, {}, {}};
     return step;
 }
 
 DecodeStep reply_step(std::span<const uint8_t> bytes, size_t consumed) {
-    InputEvent e{InputEvent::Kind::Reply, 0, std::string(bytes.begin(), bytes.begin() + consumed)};
+    InputEvent e{
+        InputEvent::Kind::Reply, 0, std::string(bytes.begin(), bytes.begin() + consumed), {}};
     return {consumed, std::move(e)};
 }
 
@@ -239,7 +240,24 @@ DecodeStep decode_csi(std::span<const uint8_t> bytes, bool at_end) {
         // Answers to queries: device attributes, keyboard flags, graphics attributes.
         return reply_step(bytes, consumed);
     }
-    if (has_intermediate || (!params.empty() && params[0] == '<')) // mouse reports and others
+    if (!has_intermediate && !params.empty() && params[0] == '<') {
+        auto text =
+            std::string_view(reinterpret_cast<const char*>(params.data()) + 1, params.size() - 1);
+        auto report = decode_sgr_mouse(text, char(final));
+        if (!report)
+            return {consumed, std::nullopt};
+        InputEvent e;
+        e.kind = InputEvent::Kind::Mouse;
+        e.mouse = *report;
+        return {consumed, e};
+    }
+    if (!has_intermediate && params.empty() && final == 'M') {
+        // The legacy X10 report: three raw bytes follow, which must not read as keys.
+        if (bytes.size() >= consumed + 3)
+            return {consumed + 3, std::nullopt};
+        return at_end ? DecodeStep{bytes.size(), std::nullopt} : DecodeStep{0, std::nullopt};
+    }
+    if (has_intermediate || (!params.empty() && params[0] == '<')) // others we do not use
         return {consumed, std::nullopt};
     if (final == 't' || final == 'c') // window reports, device attributes without prefix
         return reply_step(bytes, consumed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/terminal/mouse_decoder.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,18 +12,20 @@
 namespace host::terminal {
 
 // One thing read from the terminal: a key press as a PC key code (scan code × 256 +
-// character), or the terminal's answer to a query (the whole sequence, as received).
+// character), a mouse report, or the terminal's answer to a query (the whole sequence, as
+// received).
 struct InputEvent {
-    enum class Kind { Key, Reply };
+    enum class Kind { Key, Reply, Mouse };
     Kind kind = Kind::Key;
     uint16_t key = 0;
     std::string reply;
+    MouseReport mouse;
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
 // One step of decoding: how many bytes were used and what they meant (nothing for bytes
-// that mean no key, such as mouse reports or malformed sequences). `consumed` is 0 when
-// the bytes are the start of a sequence that is not complete yet.
+// that mean nothing to us, such as the legacy X10 mouse reports or malformed sequences). `consumed`
+// is 0 when the bytes are the start of a sequence that is not complete yet.
 struct DecodeStep {
     size_t consumed = 0;
     std::optional<InputEvent> event;

@@ -41,6 +41,7 @@ public:
     GraphicsKind graphics() const { return graphics_; }
     // The terminal's cell size in pixels, when it is known (1:2 is assumed otherwise).
     void set_cell_shape(CellShape cell) { cell_ = cell; }
+    CellShape cell_shape() const { return cell_; }
 
 private:
     enum class Showing { Unknown, TooSmall, Cells, Image };

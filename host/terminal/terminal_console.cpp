@@ -61,7 +61,7 @@ void TerminalConsole::draw(pc::Pc& pc, bool full) {
         tty_->write_all(bytes);
 }
 
-void TerminalConsole::read_host(pc::Pc&, int64_t wait_us, std::vector<HostInput>& out) {
+void TerminalConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) {
     pollfd p{tty_->fd(), POLLIN, 0};
     int timeout_ms = wait_us <= 0 ? 0 : int((wait_us + 999) / 1000);
     int ready = ::poll(&p, 1, timeout_ms);
@@ -89,6 +89,8 @@ void TerminalConsole::read_host(pc::Pc&, int64_t wait_us, std::vector<HostInput>
     events_.clear();
     decoder_.take(host_now_us(), events_);
     for (const InputEvent& e : events_) {
+        if (e.kind == InputEvent::Kind::Mouse)
+            out.push_back(mouse_input(pc, e.mouse));
         if (e.kind != InputEvent::Kind::Key)
             continue;
         switch (e.key) {
@@ -99,6 +101,41 @@ void TerminalConsole::read_host(pc::Pc&, int64_t wait_us, std::vector<HostInput>
         default: out.push_back({HostInput::Kind::Key, e.key}); break;
         }
     }
+}
+
+HostInput TerminalConsole::mouse_input(pc::Pc& pc, const terminal::MouseReport& report) {
+    using Action = terminal::MouseReport::Action;
+    HostInput in{HostInput::Kind::Mouse};
+    // The cells the PC's screen covers: the text screen centred, a picture where it is placed.
+    terminal::Placement area;
+    if (pc.vga().text_mode()) {
+        area = {(size_.rows - pc::TextFrame::kRows) / 2,
+                (size_.columns - pc::TextFrame::kColumns) / 2, pc::TextFrame::kColumns,
+                pc::TextFrame::kRows};
+    } else {
+        area = terminal::image_placement(size_, painter_.cell_shape(), painter_.graphics());
+    }
+    int row = report.row - area.top, column = report.column - area.left;
+    if (area.columns > 0 && area.rows > 0 && row >= 0 && column >= 0 && row < area.rows &&
+        column < area.columns) {
+        in.across = (column + 0.5) / area.columns;
+        in.down = (row + 0.5) / area.rows;
+    }
+    // The middle button is not the PC's.
+    int bit = report.button == 0 ? pc::Mouse::kLeft : report.button == 2 ? pc::Mouse::kRight : 0;
+    switch (report.action) {
+    case Action::Press: mouse_held_ |= bit; break;
+    case Action::Release: mouse_held_ &= ~bit; break;
+    case Action::Motion:
+        // Motion tells which button is held; none (3) means all are up.
+        if (report.button == 3)
+            mouse_held_ = 0;
+        break;
+    case Action::WheelUp: in.wheel = -1; break;
+    case Action::WheelDown: in.wheel = 1; break;
+    }
+    in.buttons = mouse_held_;
+    return in;
 }
 
 std::unique_ptr<TerminalConsole> open_terminal_console(const TerminalOptions& options,

@@ -46,6 +46,7 @@ private:
     void draw(pc::Pc& pc, bool full) override;
     void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) override;
     std::optional<uint64_t> host_deadline_us() const override { return decoder_.deadline_us(); }
+    HostInput mouse_input(pc::Pc& pc, const terminal::MouseReport& report);
 
     std::unique_ptr<terminal::TtyGuard> tty_;
     terminal::Painter painter_;
@@ -53,6 +54,7 @@ private:
     std::vector<terminal::InputEvent> events_;
     terminal::TermSize size_;
     std::string shown_status_;
+    int mouse_held_ = 0; // the PC's buttons the terminal reports held
 };
 
 // Opens /dev/tty, takes it over and finds how to show graphics (the probe, unless

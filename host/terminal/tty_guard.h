@@ -11,11 +11,13 @@ namespace host::terminal {
 
 // What the terminal is told on the way in and out: the alternate screen, the cursor
 // hidden, autowrap off (so the last cell can be written without scrolling), Alt as an Esc
-// prefix, xterm's and kitty's key reporting; and all of it undone on the way out.
+// prefix, xterm's and kitty's key reporting, mouse reports of buttons and all motion in the
+// SGR form; and all of it undone on the way out.
 inline constexpr std::string_view kEnterSequence =
-    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1036h\x1b[>4;1m\x1b[>1u\x1b[2J";
+    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1036h\x1b[>4;1m\x1b[>1u\x1b[?1003h\x1b[?1006h\x1b[2J";
 inline constexpr std::string_view kLeaveSequence =
-    "\x1b[?2026l\x1b[<u\x1b[>4;0m\x1b[?1036l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x1b[?2026l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[<u\x1b[>4;0m\x1b[?1036l\x1b["
+    "0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // Holds /dev/tty in raw mode (no echo, no signals from keys: Ctrl+C and Ctrl+Z are keys,
 // as in DOS) and gives the terminal back exactly as it was: when destroyed, at exit, and

@@ -11,7 +11,7 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
     auto r = host::parse_options({"--display=none", "--drive", "c=/tmp/x", "--drive=A=/d1",
                                   "--drive", "A=/d2", "--cwd", "C:\\PICS", "--path=C:\\;D:\\",
                                   "--adapter", "ega", "--xms=none", "--gfx", "sixel", "--cwd-file",
-                                  "/tmp/cwd", "--script=s.txt"});
+                                  "/tmp/cwd", "--script=s.txt", "--mouse", "none"});
     ASSERT_EQ(r.error, "");
     const host::LaunchOptions& o = r.options;
     EXPECT_EQ(o.display, host::DisplayKind::None);
@@ -24,6 +24,8 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.gfx, host::GfxKind::Sixel);
     EXPECT_EQ(o.cwd_file, "/tmp/cwd");
     EXPECT_EQ(o.script, "s.txt");
+    EXPECT_FALSE(o.mouse);
+    EXPECT_TRUE(host::parse_options({}).options.mouse);
 }
 
 TEST(Options, ReadOnlyDrives) {
@@ -43,8 +45,9 @@ TEST(Options, ReadOnlyDrives) {
 
 TEST(Options, RefusesWhatItDoesNotKnow) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--display=tv"},  {"--drive", "C"}, {"--drive=1=/x"},   {"--adapter", "tga"},
-        {"--xms", "lots"}, {"--gfx=ascii"},  {"a.iff", "b.iff"}, {"--script"},
+        {"--display=tv"},     {"--drive", "C"},  {"--drive=1=/x"},
+        {"--adapter", "tga"}, {"--xms", "lots"}, {"--gfx=ascii"},
+        {"a.iff", "b.iff"},   {"--script"},      {"--mouse=serial"},
     };
     for (const auto& args : bad)
         EXPECT_NE(host::parse_options(args).error, "") << args[0];

@@ -28,14 +28,15 @@ std::string read_log(const std::string& path) {
 
 // The test program's first frame, whole: it may reach the terminal in several reads.
 bool shows_title(const VtScreen& s) {
-    return s.alt_screen() && s.text(0, 0, 13) == "Terminal test" &&
-           s.text(24, 60, 19) == "bottom right corner";
+    return s.alt_screen() && s.mouse_mode() == VTERM_PROP_MOUSE_MOVE &&
+           s.text(0, 0, 13) == "Terminal test" && s.text(24, 60, 19) == "bottom right corner";
 }
 
 // After the program is gone: main screen, cursor shown, line settings as before.
 void expect_terminal_given_back(PtySession& pty) {
     EXPECT_FALSE(pty.screen().alt_screen()) << "still on the alternate screen";
     EXPECT_TRUE(pty.screen().cursor_visible()) << "cursor left hidden";
+    EXPECT_EQ(pty.screen().mouse_mode(), VTERM_PROP_MOUSE_NONE) << "mouse reports left on";
     EXPECT_TRUE(same_line_settings(pty.line_settings(), pty.initial_line_settings()))
         << "line settings not restored";
 }
@@ -226,7 +227,8 @@ TEST(TerminalPty, SuspendGivesTheTerminalBackAndResumeRedraws) {
     // The program leads its own session here, so the stop itself is discarded by the
     // kernel (an orphaned process group); the way out and back in still shows.
     pty.signal(SIGTSTP);
-    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.alt_screen_exits() == 1; }));
+    ASSERT_TRUE(pty.wait_until(
+        [](const VtScreen& s) { return s.alt_screen_exits() == 1 && s.mouse_offs() == 1; }));
     ASSERT_TRUE(pty.wait_until(shows_title)) << "not redrawn after resuming";
     pty.send("q");
     ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.text(2, 0, 4) == "1071"; }));

@@ -85,6 +85,11 @@ int VtScreen::on_settermprop(VTermProp prop, VTermValue* value, void* self) {
     auto* s = static_cast<VtScreen*>(self);
     if (prop == VTERM_PROP_CURSORVISIBLE)
         s->cursor_visible_ = value->boolean;
+    if (prop == VTERM_PROP_MOUSE) {
+        if (s->mouse_mode_ != VTERM_PROP_MOUSE_NONE && value->number == VTERM_PROP_MOUSE_NONE)
+            ++s->mouse_offs_;
+        s->mouse_mode_ = value->number;
+    }
     if (prop == VTERM_PROP_ALTSCREEN) {
         if (s->alt_screen_ && !value->boolean)
             ++s->alt_screen_exits_;

@@ -43,6 +43,10 @@ public:
     int cursor_column() const;
     bool cursor_visible() const { return cursor_visible_; }
     bool alt_screen() const { return alt_screen_; }
+    // Which mouse events the terminal reports: VTERM_PROP_MOUSE_NONE, _CLICK, _DRAG, _MOVE.
+    int mouse_mode() const { return mouse_mode_; }
+    // How often mouse reporting has been switched off.
+    int mouse_offs() const { return mouse_offs_; }
     // What the emulator answered to queries (device attributes and such).
     std::string take_output();
 
@@ -55,6 +59,8 @@ private:
     VTermScreenCallbacks callbacks_{};
     bool cursor_visible_ = true;
     bool alt_screen_ = false;
+    int mouse_mode_ = VTERM_PROP_MOUSE_NONE;
+    int mouse_offs_ = 0;
     int alt_screen_exits_ = 0;
     std::string output_;
 };
