@@ -72,9 +72,11 @@ Kit::Kit(pc::Pc& pc) : pc_(pc), screen_(pc) {
     pc_.int10(r);
     start_cursor_shape_ = r.cx;
     shown_cursor_shape_ = (r.cx & kHiddenCursorShape) ? 0x0D0E : r.cx;
+    critical_ = std::make_unique<CriticalErrorBox>(*this);
 }
 
 Kit::~Kit() {
+    critical_.reset();
     pc::Regs shape;
     shape.ax = 0x0100;
     shape.cx = start_cursor_shape_;

@@ -9,6 +9,7 @@
 //   kit/form.h       Form: entry fields with pictures, flags, start modes, hooks, run
 //   kit/prompt.h     ask_char (the yes/no prompt), centred print with control sequences
 //   kit/types.h      KitError, AdapterClass, CursorPos, canonical_key
+//   kit/critical.h   CriticalErrorBox: the DOS critical-error handler the kit installs
 //
 //     kit::Kit kit(pc);
 //     auto id = kit.open_window({10, 5, 20, 75, kit::BorderStyle::Single, 0x3F, 0x31});
@@ -21,6 +22,7 @@
 // Kit& they draw through (as Menu does). Kit keeps only what every part shares: the screen,
 // the windows, printing, the keyboard and the error code.
 
+#include "kit/critical.h"
 #include "kit/form.h"
 #include "kit/menu.h"
 #include "kit/pick_list.h"
@@ -32,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,16 +53,19 @@ AdapterClass detect_adapter_class(pc::Pc& pc);
 // One kit over one PC. All kit state lives here; build one per program run.
 class Kit {
 public:
-    // Initialises the kit: adapter class, XMS presence, screen size, cursor shape.
+    // Initialises the kit: adapter class, XMS presence, screen size, cursor shape; installs
+    // its critical-error handler (kit/critical.h).
     explicit Kit(pc::Pc& pc);
-    // The kit's end-of-program handling: the cursor shape as at start-up. The position is
-    // left alone, so a message written last through standard output is not overwritten.
+    // The kit's end-of-program handling: the critical-error handler removed, the cursor
+    // shape as at start-up. The position is left alone, so a message written last through
+    // standard output is not overwritten.
     ~Kit();
     Kit(const Kit&) = delete;
     Kit& operator=(const Kit&) = delete;
 
     pc::Pc& pc() { return pc_; }
     TextScreen& screen() { return screen_; }
+    CriticalErrorBox& critical_error_box() { return *critical_; }
 
     // What initialisation found.
     AdapterClass adapter_class() const { return adapter_class_; }
@@ -223,6 +229,7 @@ private:
     bool in_help_ = false;
     uint16_t help_category_ = 0;
     std::vector<uint16_t> help_stack_;
+    std::unique_ptr<CriticalErrorBox> critical_;
 };
 
 } // namespace kit

@@ -387,6 +387,9 @@ TEST(InstallCopy, FailuresLeaveTheOldFileAndSayWhy) {
         std::string expected_line;    // the window's last line before the PAUSE prompt
         std::string out_file;         // C:\OUT's file, "old" before the run
         std::string expected_content; // its contents afterwards
+        // The critical-error window's message when a device error asks first ("F" answers
+        // it, then Enter the PAUSE prompt).
+        std::string critical = "";
     };
     const std::string big(200000, 'b');
     const std::vector<CopyCase> copy_cases = {
@@ -397,7 +400,7 @@ TEST(InstallCopy, FailuresLeaveTheOldFileAndSayWhy) {
         // /proc/self/mem of the test itself fails every read at offset 0 with EIO.
         {"source cannot be read",
          "DIRECTORY P D:\\\nDIRECTORY OUT C:\\OUT\nCHDIR P\nFILE OUT MEM\n", "", std::nullopt,
-         "Error reading file MEM: read fault.", "MEM", "old"},
+         "Error reading file MEM: read fault.", "MEM", "old", "Cannot read from drive D:"},
         {"onto itself", "DIRECTORY R A:\\\nFILE R BIG.BIN\n", "small", std::nullopt,
          "Not copied: A:\\BIG.BIN is the file itself.", "", ""},
     };
@@ -414,6 +417,8 @@ TEST(InstallCopy, FailuresLeaveTheOldFileAndSayWhy) {
         setup.c_drive = cdrive.path();
         setup.d_drive = {"/proc/self"};
         setup.answers = {enter()};
+        if (!c.critical.empty())
+            setup.answers.insert(setup.answers.begin(), Answer{0x2166, false}); // F
         struct rlimit before {};
         ::getrlimit(RLIMIT_FSIZE, &before);
         if (c.limit) {
@@ -426,6 +431,13 @@ TEST(InstallCopy, FailuresLeaveTheOldFileAndSayWhy) {
         ::setrlimit(RLIMIT_FSIZE, &before);
         ::signal(SIGXFSZ, SIG_DFL);
         EXPECT_EQ(o.status, 0) << o.stdout_text;
+        if (!c.critical.empty()) {
+            ASSERT_FALSE(o.waits.empty());
+            bool asked = false;
+            for (const std::string& row : o.waits.front().rows)
+                asked = asked || row.find(c.critical) != std::string::npos;
+            EXPECT_TRUE(asked) << "the critical-error window at the first key wait";
+        }
         auto window = last_window(o);
         ASSERT_GE(window.size(), 2u) << lines(window);
         EXPECT_EQ(window[window.size() - 2], c.expected_line) << lines(window);
