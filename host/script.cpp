@@ -195,6 +195,48 @@ ParsedScript parse_script(std::string_view text) {
             if (rest.size() != 1 || !std::isalpha(uint8_t(rest[0])))
                 return fail(std::string(word) + " needs a drive letter");
             out.lines.push_back({number, ChangeDisk{io::ascii_upper(rest[0]), word == "eject"}});
+        } else if (word == "mouse" || word == "click" || word == "drag" || word == "wheel") {
+            std::vector<std::string_view> args;
+            for (std::string_view r = rest; !r.empty();) {
+                size_t end = r.find_first_of(" \t");
+                args.push_back(r.substr(0, end));
+                r = end == std::string_view::npos ? "" : trim(r.substr(end));
+            }
+            MouseStep m;
+            if (word == "wheel") {
+                uint32_t count = 1;
+                bool up = !args.empty() && args[0] == "up";
+                if (args.empty() || args.size() > 2 || (!up && args[0] != "down") ||
+                    (args.size() == 2 && (args[1].size() < 2 || args[1][0] != 'x' ||
+                                          !parse_number(args[1].substr(1), count) || count == 0 ||
+                                          count > kMaxKeyRepeat)))
+                    return fail("wheel needs up or down and a count xN at most");
+                m.kind = MouseStep::Kind::Wheel;
+                m.notches = up ? -int(count) : int(count);
+                out.lines.push_back({number, m});
+            } else {
+                size_t cells = word == "drag" ? 4 : 2;
+                bool right = args.size() == cells + 1 && args.back() == "right" && word != "mouse";
+                std::vector<uint32_t> n(cells);
+                bool good = args.size() == cells || right;
+                for (size_t i = 0; good && i < cells; ++i)
+                    good = parse_number(args[i], n[i]) && n[i] < 1000;
+                if (!good)
+                    return fail(std::string(word) + " needs ROW COL" +
+                                (word == "drag" ? " ROW COL" : "") +
+                                (word == "mouse" ? "" : " [right]"));
+                m.kind = word == "mouse"   ? MouseStep::Kind::Move
+                         : word == "click" ? MouseStep::Kind::Click
+                                           : MouseStep::Kind::Drag;
+                m.row = int(n[0]);
+                m.column = int(n[1]);
+                if (cells == 4) {
+                    m.to_row = int(n[2]);
+                    m.to_column = int(n[3]);
+                }
+                m.right = right;
+                out.lines.push_back({number, m});
+            }
         } else if (word == "screen") {
             if (rest.empty())
                 return fail("screen needs a file name");

@@ -30,7 +30,17 @@ struct DumpScreen {
 struct TakeShot {
     std::string file;
 };
-using ScriptStep = std::variant<KeyPress, TypeText, WaitTime, ChangeDisk, DumpScreen, TakeShot>;
+// mouse ROW COL, click ROW COL [right], wheel up|down [xN], drag ROW COL ROW COL [right].
+struct MouseStep {
+    enum class Kind { Move, Click, Wheel, Drag };
+    Kind kind = Kind::Move;
+    int row = 0, column = 0;
+    int to_row = 0, to_column = 0; // where a drag ends
+    bool right = false;
+    int notches = 0; // the wheel: negative up, one notch a step
+};
+using ScriptStep =
+    std::variant<KeyPress, TypeText, WaitTime, ChangeDisk, DumpScreen, TakeShot, MouseStep>;
 
 struct ScriptLine {
     int line_number;

@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -67,6 +68,11 @@ void ScriptConsole::run_lines(pc::Pc& pc, pc::Idle why) {
             }
             return;
         }
+        if (auto* m = std::get_if<MouseStep>(&step)) {
+            if (run_mouse(pc, *m))
+                ++next_;
+            return;
+        }
         if (auto* type = std::get_if<TypeText>(&step)) {
             if (typed_ < type->text.size()) {
                 pc.keyboard().push(pc::key_for_char(uint8_t(type->text[typed_])));
@@ -90,6 +96,40 @@ void ScriptConsole::run_lines(pc::Pc& pc, pc::Idle why) {
         else
             record(pc, step);
     }
+}
+
+bool ScriptConsole::run_mouse(pc::Pc& pc, const MouseStep& m) {
+    pc::Mouse& mouse = pc.mouse();
+    uint8_t button = m.right ? pc::Mouse::kRight : pc::Mouse::kLeft;
+    switch (m.kind) {
+    case MouseStep::Kind::Move: mouse.move_to_cell(m.row, m.column); return true;
+    case MouseStep::Kind::Click:
+        mouse.move_to_cell(m.row, m.column);
+        mouse.set_buttons(button);
+        mouse.set_buttons(0);
+        return true;
+    case MouseStep::Kind::Wheel:
+        // One notch each time the program waits, as each key press of `key NAME xN`.
+        mouse.turn_wheel(m.notches < 0 ? -1 : 1);
+        if (++pressed_ < std::abs(m.notches))
+            return false;
+        break;
+    case MouseStep::Kind::Drag:
+        // Press, move and release each when the program waits, so it sees the button held.
+        if (pressed_ == 0) {
+            mouse.move_to_cell(m.row, m.column);
+            mouse.set_buttons(button);
+        } else if (pressed_ == 1) {
+            mouse.move_to_cell(m.to_row, m.to_column);
+        } else {
+            mouse.set_buttons(0);
+        }
+        if (++pressed_ < 3)
+            return false;
+        break;
+    }
+    pressed_ = 0;
+    return true;
 }
 
 void ScriptConsole::record(pc::Pc& pc, const ScriptStep& step) {

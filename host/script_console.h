@@ -35,13 +35,15 @@ private:
     // Carries out lines until one presses a key or makes time pass.
     void run_lines(pc::Pc& pc, pc::Idle why);
     void record(pc::Pc& pc, const ScriptStep& step);
+    // One step of a mouse line; true when the line is done.
+    bool run_mouse(pc::Pc& pc, const MouseStep& m);
 
     ParsedScript script_;
     pc::Console* shown_on_;
     DiskChanger change_disk_;
     ShotTaker take_shot_;
     size_t next_ = 0;
-    int pressed_ = 0;  // key presses of the current line done so far
+    int pressed_ = 0;  // key presses (wheel notches, drag steps) of the current line so far
     size_t typed_ = 0; // characters of the current type line done so far
     std::optional<uint64_t> wait_until_us_;
     std::string error_;

@@ -90,6 +90,38 @@ void WindowConsole::handle(pc::Pc&, const SDL_Event& event, std::vector<HostInpu
         break;
     }
     case SDL_KEYUP: keys_.key_up(); break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        HostInput in{HostInput::Kind::Mouse};
+        int x = event.type == SDL_MOUSEMOTION ? event.motion.x : event.button.x;
+        int y = event.type == SDL_MOUSEMOTION ? event.motion.y : event.button.y;
+        if (auto at = display_->picture_point(x, y)) {
+            in.across = at->first;
+            in.down = at->second;
+        }
+        int buttons = mouse_held_;
+        if (event.type != SDL_MOUSEMOTION) {
+            int bit = event.button.button == SDL_BUTTON_LEFT    ? pc::Mouse::kLeft
+                      : event.button.button == SDL_BUTTON_RIGHT ? pc::Mouse::kRight
+                                                                : 0;
+            buttons = event.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
+        }
+        mouse_held_ = buttons;
+        in.buttons = buttons;
+        out.push_back(in);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int notches =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? event.wheel.y : -event.wheel.y;
+        if (notches) {
+            HostInput in{HostInput::Kind::Mouse};
+            in.wheel = notches;
+            out.push_back(in);
+        }
+        break;
+    }
     case SDL_TEXTINPUT:
         for (uint16_t code : keys_.text_input(event.text.text))
             out.push_back({HostInput::Kind::Key, code});

@@ -59,6 +59,7 @@ private:
     uint64_t shown_generation_ = 0;
     bool have_frame_ = false;
     std::string shown_status_;
+    int mouse_held_ = 0; // the PC's buttons held in the window
 };
 
 // Opens the window (and the sound, when it can); none with the reason in `error` when SDL

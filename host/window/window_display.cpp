@@ -99,6 +99,21 @@ DisplayRect WindowDisplay::picture_rect() const {
     return fit_four_by_three(w, h);
 }
 
+std::optional<std::pair<double, double>> WindowDisplay::picture_point(int x, int y) const {
+    // The mouse counts window points, the picture renderer pixels (more on a high-DPI screen).
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ww <= 0 || wh <= 0)
+        return std::nullopt;
+    double px = (x + 0.5) * ow / ww, py = (y + 0.5) * oh / wh;
+    DisplayRect r = picture_rect();
+    if (r.width <= 0 || r.height <= 0 || px < r.x || py < r.y || px >= r.x + r.width ||
+        py >= r.y + r.height)
+        return std::nullopt;
+    return std::pair{(px - r.x) / r.width, (py - r.y) / r.height};
+}
+
 void WindowDisplay::draw() {
     DisplayRect r = picture_rect();
     SDL_Texture* source = texture_;

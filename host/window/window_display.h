@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -38,6 +40,9 @@ public:
 
     // Where the picture lies in the renderer's output.
     DisplayRect picture_rect() const;
+    // A point of the window (SDL's mouse coordinates) as fractions of the picture across
+    // and down; none when it lies on the bars around the picture.
+    std::optional<std::pair<double, double>> picture_point(int x, int y) const;
     uint32_t window_id() const;
 
 private:

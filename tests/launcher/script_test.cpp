@@ -47,6 +47,42 @@ TEST(Script, ParsesEachCommand) {
     EXPECT_EQ(std::get<host::TakeShot>(s.lines[6].step).file, "out/pic.png");
 }
 
+TEST(Script, ParsesMouseCommands) {
+    using Kind = host::MouseStep::Kind;
+    struct Case {
+        const char* line;
+        Kind kind;
+        int row, column, to_row, to_column;
+        bool right;
+        int notches;
+    };
+    const Case cases[] = {
+        {"mouse 3 14", Kind::Move, 3, 14, 0, 0, false, 0},
+        {"click 24 79", Kind::Click, 24, 79, 0, 0, false, 0},
+        {"click  5\t6 right", Kind::Click, 5, 6, 0, 0, true, 0},
+        {"drag 1 2 10 20", Kind::Drag, 1, 2, 10, 20, false, 0},
+        {"wheel up", Kind::Wheel, 0, 0, 0, 0, false, -1},
+        {"wheel down x3", Kind::Wheel, 0, 0, 0, 0, false, 3},
+    };
+    for (const Case& c : cases) {
+        auto s = host::parse_script(c.line);
+        ASSERT_EQ(s.error, "") << c.line;
+        ASSERT_EQ(s.lines.size(), 1u);
+        auto m = std::get<host::MouseStep>(s.lines[0].step);
+        EXPECT_EQ(m.kind, c.kind) << c.line;
+        EXPECT_EQ(m.row, c.row) << c.line;
+        EXPECT_EQ(m.column, c.column) << c.line;
+        EXPECT_EQ(m.to_row, c.to_row) << c.line;
+        EXPECT_EQ(m.to_column, c.to_column) << c.line;
+        EXPECT_EQ(m.right, c.right) << c.line;
+        EXPECT_EQ(m.notches, c.notches) << c.line;
+    }
+    for (const char* bad :
+         {"mouse 3", "mouse 3 4 right", "click a b", "click 1 2 left", "wheel sideways",
+          "wheel up x0", "wheel up 3", "drag 1 2 3", "mouse 1000 2", "click 1 2 3"})
+        EXPECT_EQ(host::parse_script(bad).error.rfind("line 1:", 0), 0u) << bad;
+}
+
 TEST(Script, ErrorsNameTheLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"key Enter\nkey Hyper\n", "line 2:"},

@@ -158,6 +158,57 @@ TEST_F(WindowConsoleTest, KeyWaitReturnsOnceAKeyIsInTheBuffer) {
     EXPECT_EQ(pc_.keyboard().pop(), std::optional<uint16_t>(0x011B));
 }
 
+SDL_Event mouse_button(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+// In a 640 × 480 window the picture fills it: a text cell is 8 points by 19.2.
+TEST_F(WindowConsoleTest, MouseMovesClicksAndWheelsThroughThePicturePlacement) {
+    pc::Regs reset;
+    pc_.int33(reset);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 85;
+    move.motion.y = 100;
+    SDL_PushEvent(&move);
+    // A key wait comes back for the mouse as for a key.
+    console_->idle(pc_, pc::Idle::KeyWait, 0);
+    EXPECT_EQ(pc_.mouse().x(), 10 * 8);
+    EXPECT_EQ(pc_.mouse().y(), 5 * 8);
+
+    for (SDL_Event e : {mouse_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 639, 479),
+                        mouse_button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 639, 479)})
+        SDL_PushEvent(&e);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2; // towards the user: down
+    SDL_PushEvent(&wheel);
+    console_->idle(pc_, pc::Idle::Delay, 0);
+    pc::Regs presses;
+    presses.ax = 0x0005;
+    presses.bx = 1;
+    pc_.int33(presses);
+    EXPECT_EQ(presses.bx, 1);
+    EXPECT_EQ(presses.cx, 79 * 8);
+    EXPECT_EQ(presses.dx, 24 * 8);
+    EXPECT_EQ(pc_.mouse().buttons(), 0);
+    pc::Regs wheel_api;
+    wheel_api.ax = 0x0011;
+    pc_.int33(wheel_api); // the count so far is dropped when a program turns the wheel on
+    SDL_PushEvent(&wheel);
+    console_->idle(pc_, pc::Idle::Delay, 0);
+    pc::Regs status;
+    status.ax = 0x0003;
+    pc_.int33(status);
+    EXPECT_EQ(int8_t(status.bx >> 8), 2);
+}
+
 TEST_F(WindowConsoleTest, ClosingTheWindowEndsTheSessionWithStatusZero) {
     SDL_Event e{};
     e.type = SDL_QUIT;
