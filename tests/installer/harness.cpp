@@ -101,6 +101,8 @@ public:
         if (next_ >= answers_.size())
             throw pc::SessionEnd{3};
         const Answer& a = answers_[next_++];
+        if (a.eject)
+            pc.dos().eject('A');
         if (a.next_disk)
             pc.dos().next_disk('A');
         pc.keyboard().push(a.key);

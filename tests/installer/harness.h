@@ -45,10 +45,12 @@ struct Screen {
     std::string window_top() const { return rows[10].substr(6, 69); }
 };
 
-// One answer to a key wait: put the next disk into drive A first, then press the key.
+// One answer to a key wait: take the disk out of drive A or put the next one in first,
+// then press the key.
 struct Answer {
     uint16_t key = 0x1C0D; // Enter
     bool next_disk = false;
+    bool eject = false;
 };
 
 struct Machine {

@@ -450,6 +450,79 @@ TEST(InstallCopy, FailuresLeaveTheOldFileAndSayWhy) {
     }
 }
 
+// The disk taken out at the DISK prompt and a key pressed: the read of the next script
+// finds the drive empty and the kit's window asks. Retry after the disk key goes on to the
+// end as the worked example does; Abort ends the program with its own status.
+TEST(InstallScript, EmptyDriveAtTheDiskPromptAsksAbortRetryFail) {
+    const uint16_t kR = 0x1372, kA = 0x1E61;
+    struct Case {
+        std::string name;
+        std::vector<Answer> answers;
+        int status;
+    };
+    const Case cases[] = {
+        {"retry with the disk in", {{0x1C0D, false, true}, {kR, true, false}, enter()}, 0},
+        {"abort", {{0x1C0D, false, true}, {kA, false, false}}, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir disk1, disk2, c;
+        write_file(disk1.path() / "install.001",
+                   "TITLE Install\nDIRECTORY MAIN C:\\PROG\nFILE MAIN PROG.EXE\nDISK 2\n");
+        write_file(disk1.path() / "PROG.EXE", "MZ program");
+        write_file(disk2.path() / "install.002",
+                   "FILE MAIN PROG.HLP\nMESSAGE Installation complete.\nPAUSE\n");
+        write_file(disk2.path() / "PROG.HLP", "help text");
+        Machine setup;
+        setup.a_disks = {disk1.path(), disk2.path()};
+        setup.c_drive = c.path();
+        setup.answers = k.answers;
+        Outcome o = run_installer(setup);
+        EXPECT_EQ(o.status, k.status) << o.stdout_text;
+        ASSERT_GE(o.waits.size(), 2u);
+        // The window over the install screen, which shows again after the answer.
+        const Screen& asked = o.waits[1];
+        EXPECT_NE(asked.rows[11].find("Drive A: is not ready."), std::string::npos)
+            << asked.rows[11];
+        EXPECT_NE(asked.rows[13].find("Abort, Retry, Fail?"), std::string::npos) << asked.rows[13];
+        EXPECT_EQ(asked.rows[10].substr(6, 20), o.waits[0].rows[10].substr(6, 20));
+        using V = std::vector<std::string>;
+        if (k.status == 0) {
+            ASSERT_EQ(o.waits.size(), 3u);
+            EXPECT_EQ(o.waits[2].window_lines(),
+                      (V{"MAIN -> C:\\PROG", "Copying PROG.EXE to C:\\PROG", "Please insert disk 2",
+                         "Copying PROG.HLP to C:\\PROG", "Installation complete.",
+                         "Press any key to continue.", "", "", ""}));
+            EXPECT_EQ(tree(c.path()), (V{"PROG/", "PROG/PROG.EXE", "PROG/PROG.HLP"}));
+        } else {
+            EXPECT_EQ(o.waits.size(), 2u);
+            EXPECT_EQ(tree(c.path()), (V{"PROG/", "PROG/PROG.EXE"}));
+        }
+    }
+}
+
+// Abort in the middle of a copy: the program ends with its status and the half-written
+// file is not left behind, nor the old one touched.
+TEST(InstallCopy, AbortDuringACopyLeavesNoPartialFile) {
+    TempDir a, cdrive;
+    write_file(
+        a.path() / "install.001",
+        "DIRECTORY P D:\\\nDIRECTORY OUT C:\\OUT\nFILE OUT PROG.EXE\nCHDIR P\nFILE OUT MEM\n");
+    write_file(a.path() / "PROG.EXE", "MZ program");
+    write_file(cdrive.path() / "OUT" / "MEM", "old");
+    Machine setup;
+    setup.a_disks = {a.path()};
+    setup.c_drive = cdrive.path();
+    setup.d_drive = {"/proc/self"};           // its MEM fails reads at offset 0 with EIO
+    setup.answers = {{0x1E61, false, false}}; // A
+    Outcome o = run_installer(setup);
+    EXPECT_EQ(o.status, 4) << o.stdout_text;
+    ASSERT_EQ(o.waits.size(), 1u);
+    EXPECT_NE(o.waits[0].rows[11].find("Cannot read from drive D:"), std::string::npos);
+    EXPECT_EQ(tree(cdrive.path()), (std::vector<std::string>{"OUT/", "OUT/MEM", "OUT/PROG.EXE"}));
+    EXPECT_EQ(read_file(cdrive.path() / "OUT" / "MEM"), "old");
+}
+
 // The worked example: two disks, drive C the target, a picture in a subdirectory.
 TEST(InstallScript, WorkedExampleOnTwoDisks) {
     TempDir disk1, disk2, c;
