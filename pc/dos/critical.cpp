@@ -104,8 +104,10 @@ Result<FileStatus> Dos::stat(std::string_view path) const {
     return asking(path, false, [&] { return stat_now(path); });
 }
 
+// Naming a path asks nothing: on an empty drive the name is given unchecked, so a program
+// that reports a failure with the full name does not meet the handler a second time.
 Result<std::string> Dos::full_path(std::string_view path) const {
-    return asking(path, false, [&] { return full_path_now(path); });
+    return full_path_now(path);
 }
 
 Result<DirSearch> Dos::find_first(std::string_view pattern, uint8_t attributes) const {

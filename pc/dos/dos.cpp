@@ -295,8 +295,10 @@ Result<std::string> Dos::full_path_now(std::string_view path) const {
     auto parsed = parse(path);
     if (!parsed)
         return parsed.error();
+    // A drive with no disk in it still knows its current directory: the name is given
+    // as it would be, unchecked.
     auto dir = host_directory(*parsed->drive, parsed->dirs);
-    if (!dir)
+    if (!dir && dir.error() != DosError::DriveNotReady)
         return dir.error();
     std::vector<std::string> names = parsed->dirs;
     if (!parsed->name.empty()) {

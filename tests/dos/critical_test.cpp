@@ -217,6 +217,8 @@ TEST_F(DosCritical, WithoutAHandlerTheErrorComesBackAtOnce) {
     EXPECT_EQ(dos->open("A:\\FILE.TXT", OpenMode::Read).error(), DosError::DriveNotReady);
     EXPECT_EQ(dos->mkdir("R:\\NEW").error(), DosError::WriteProtected);
     EXPECT_EQ(dos->chdir("A:\\").error(), DosError::DriveNotReady);
+    // A name needs no disk.
+    EXPECT_EQ(dos->full_path("A:\\PICTURE"), "A:\\PICTURE");
     // The launcher's look-ups never ask and never reach an empty drive.
     EXPECT_FALSE(dos->host_path("A:\\FILE.TXT"));
     EXPECT_EQ(dos->dos_path_of(host("a1/FILE.TXT")), "C:\\FILE.TXT");

@@ -151,6 +151,36 @@ TEST_F(PasteFiles, SourcesItCannotTakeAreRefusedAndNothingIsWritten) {
               "Cannot create the destination file \"NODIR\\OUT.IFF\".");
 }
 
+// A write-protected destination asks the critical-error handler; after Fail the paste says
+// what it could not do, and nothing is written.
+TEST_F(PasteFiles, AWriteProtectedDestinationIsRefusedAfterTheHandlersFail) {
+    put("A.IFF", make_source(picture(200, 1)));
+    pc::PcConfig config;
+    config.time = pc::TimeMode::Machine;
+    config.dos.drives.push_back({'C', {dir_}});
+    config.dos.drives.push_back({'R', {dir_}, true}); // the same directory, write-protected
+    pc::Pc pc(config);
+    std::vector<pc::dos::CriticalError> asked;
+    pc.dos().set_critical_handler([&](const pc::dos::CriticalError& e) {
+        asked.push_back(e);
+        return pc::dos::CriticalAnswer::Fail;
+    });
+    viewer::PasteFields f;
+    f.names[0] = "C:\\PICS\\A.IFF";
+    f.x[0] = f.y[0] = "0";
+    f.destination = "R:\\PICS\\OUT.IFF";
+    f.scale = "1";
+    f.resolution = "320 x 200";
+    viewer::PasteSettings s;
+    ASSERT_EQ(viewer::settings_from_fields(f, s), std::nullopt);
+    EXPECT_EQ(viewer::paste_to_file(pc, f, s).value_or("accepted"),
+              "Cannot create the destination file \"R:\\PICS\\OUT.IFF\".");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].drive, 'R');
+    EXPECT_EQ(asked[0].error, pc::dos::DosError::WriteProtected);
+    EXPECT_EQ(names_in_pics(), std::vector<std::string>{"A.IFF"});
+}
+
 TEST_F(PasteFiles, WithoutFarMemoryNothingIsWritten) {
     put("A.IFF", make_source(picture(200, 1)));
     std::vector<pc::FarBlock> all;
