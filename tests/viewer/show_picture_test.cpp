@@ -245,4 +245,34 @@ TEST_F(ShowPicture, ADriveWithoutPicturesSaysSo) {
     EXPECT_EQ(r.screens[1].text(11, 30, 17), "│ Show Picture  │");
 }
 
+// Show Picture on a floppy drive with no disk in it: the kit's window asks; Fail gives the
+// program's own message, Retry after the disk key lists the pictures.
+TEST_F(ShowPicture, AnEmptyFloppyDriveAsksAndThenSaysWhatFailed) {
+    test::Session floppy;
+    for (const char* disk : {"1", "2"}) {
+        fs::create_directories(floppy.dir() / disk / "PICTURE");
+        test::write_ilbm(test::make_test_picture(320, 200),
+                         floppy.dir() / disk / "PICTURE" / (std::string("DISK") + disk + ".IFF"));
+    }
+    const std::vector<std::string> args = {"--drive", "A=" + (floppy.dir() / "1").string(),
+                                           "--drive", "A=" + (floppy.dir() / "2").string(),
+                                           "--drive", "C=" + floppy.dir().string(),
+                                           "--cwd",   "A:\\"};
+    auto failed = floppy.run(VORLINDE_BIN, args, "eject A\nkey s\nscreen @\nkey f\nscreen @\n");
+    ASSERT_EQ(failed.screens.size(), 2u) << failed.err;
+    EXPECT_NE(failed.raw_screens[0].find("Drive A: is not ready."), std::string::npos)
+        << failed.raw_screens[0];
+    EXPECT_NE(failed.raw_screens[0].find("Abort, Retry, Fail?"), std::string::npos);
+    EXPECT_NE(failed.raw_screens[1].find("Cannot open the picture directory A:\\PICTURE."),
+              std::string::npos)
+        << failed.raw_screens[1];
+    EXPECT_EQ(failed.raw_screens[1].find("not ready"), std::string::npos);
+
+    auto retried = floppy.run(VORLINDE_BIN, args, "eject A\nkey s\ndisk A\nkey r\nscreen @\n");
+    ASSERT_EQ(retried.screens.size(), 1u) << retried.err;
+    EXPECT_NE(retried.raw_screens[0].find("DISK2.IFF"), std::string::npos)
+        << retried.raw_screens[0];
+    EXPECT_EQ(retried.raw_screens[0].find("not ready"), std::string::npos);
+}
+
 } // namespace
