@@ -216,6 +216,7 @@ TEST(KeyMap, HostKeysAreNotPassedToThePc) {
     EXPECT_EQ(keys.key_down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT).kind,
               KeyEvent::Kind::ToggleFullscreen);
     EXPECT_EQ(keys.key_down(SDL_SCANCODE_F12, SDLK_F12, 0).kind, KeyEvent::Kind::NextDisk);
+    EXPECT_EQ(keys.key_down(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT).kind, KeyEvent::Kind::Eject);
     EXPECT_EQ(keys.key_down(SDL_SCANCODE_F11, SDLK_F11, 0).kind, KeyEvent::Kind::Screenshot);
     EXPECT_EQ(keys.key_down(SDL_SCANCODE_F9, SDLK_F9, KMOD_RCTRL).kind, KeyEvent::Kind::Quit);
     // Ctrl+C stays a DOS key; F9 alone too.
