@@ -70,7 +70,7 @@ std::map<std::string, std::vector<std::uint8_t>> tree(const fs::path& root) {
     return files;
 }
 
-class DemoDrive : public testing::Test {
+class DemoDriveTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         root_ = new fs::path(fs::path(testing::TempDir()) /
@@ -91,7 +91,7 @@ protected:
     static inline int status_ = -1;
 };
 
-TEST_F(DemoDrive, EveryPictureReadsBackWithItsDeclaredFormat) {
+TEST_F(DemoDriveTest, EveryPictureReadsBackWithItsDeclaredFormat) {
     ASSERT_EQ(status_, 0);
     for (const Expected& want : expected_pictures) {
         SCOPED_TRACE(want.path);
@@ -125,7 +125,7 @@ TEST_F(DemoDrive, EveryPictureReadsBackWithItsDeclaredFormat) {
     }
 }
 
-TEST_F(DemoDrive, NetpbmDecodesEveryPicture) {
+TEST_F(DemoDriveTest, NetpbmDecodesEveryPicture) {
     ASSERT_EQ(status_, 0);
     ASSERT_EQ(std::system("command -v ilbmtoppm >/dev/null 2>&1"), 0) << "netpbm is not installed";
     for (const Expected& want : expected_pictures) {
@@ -145,7 +145,7 @@ TEST_F(DemoDrive, NetpbmDecodesEveryPicture) {
     }
 }
 
-TEST_F(DemoDrive, HoldsTheDirectoriesAndADosReadme) {
+TEST_F(DemoDriveTest, HoldsTheDirectoriesAndADosReadme) {
     ASSERT_EQ(status_, 0);
     EXPECT_TRUE(fs::is_directory(drive() / "SEQUENCE"));
     const std::vector<std::uint8_t> readme = read_file(drive() / "README.TXT");
@@ -167,7 +167,7 @@ TEST_F(DemoDrive, HoldsTheDirectoriesAndADosReadme) {
 // The sequences: one of 320 x 200 with 20 to 60 frames, one of 640 x 350 and one of
 // 320 x 256, their frames all of one size and each different, and the title pictures of the
 // same size as the sequences they end.
-TEST_F(DemoDrive, SequencesNameTheirFramesAndTheTitlesFitThem) {
+TEST_F(DemoDriveTest, SequencesNameTheirFramesAndTheTitlesFitThem) {
     ASSERT_EQ(status_, 0);
     struct Want {
         const char* file;
@@ -224,7 +224,7 @@ TEST_F(DemoDrive, SequencesNameTheirFramesAndTheTitlesFitThem) {
     }
 }
 
-TEST_F(DemoDrive, TheSameBytesOnEveryRun) {
+TEST_F(DemoDriveTest, TheSameBytesOnEveryRun) {
     ASSERT_EQ(status_, 0);
     ASSERT_EQ(run_generator(*root_ / "second"), 0);
     const auto first = tree(drive());

@@ -7,7 +7,7 @@
 namespace pc::dos::testing {
 namespace {
 
-class DosConfinement : public TempTree {
+class DosConfinementTest : public TempTree {
 protected:
     void SetUp() override {
         TempTree::SetUp();
@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<Dos> dos_;
 };
 
-TEST_F(DosConfinement, DotDotChainsStopAtTheRoot) {
+TEST_F(DosConfinementTest, DotDotChainsStopAtTheRoot) {
     const std::string deep = "..\\..\\..\\..\\..\\..\\..\\..\\";
     for (const std::string& path :
          std::vector<std::string>{deep + "secret.txt", deep + "SECRET.TXT", "\\..\\secret.txt",
@@ -78,7 +78,7 @@ TEST_F(DosConfinement, DotDotChainsStopAtTheRoot) {
     expect_outside_untouched();
 }
 
-TEST_F(DosConfinement, HostPathsAreOnlyDosNames) {
+TEST_F(DosConfinementTest, HostPathsAreOnlyDosNames) {
     const std::string secret = host("secret.txt").string();
     for (const std::string& path :
          std::vector<std::string>{secret, "C:" + secret, "/etc/passwd", "\\etc\\passwd",
@@ -90,7 +90,7 @@ TEST_F(DosConfinement, HostPathsAreOnlyDosNames) {
     expect_outside_untouched();
 }
 
-TEST_F(DosConfinement, LinksLeadingOutAreNotSeen) {
+TEST_F(DosConfinementTest, LinksLeadingOutAreNotSeen) {
     auto list = dos_->list("\\*.*", attr::directory | attr::hidden | attr::system);
     ASSERT_TRUE(list);
     std::vector<std::string> names;
@@ -122,7 +122,7 @@ TEST_F(DosConfinement, LinksLeadingOutAreNotSeen) {
     expect_outside_untouched();
 }
 
-TEST_F(DosConfinement, LinksInsideTheDriveWork) {
+TEST_F(DosConfinementTest, LinksInsideTheDriveWork) {
     auto file = dos_->open("\\ILINK", OpenMode::Read);
     ASSERT_TRUE(file) << describe(file.error());
     char buffer[16] = {};
@@ -139,7 +139,7 @@ TEST_F(DosConfinement, LinksInsideTheDriveWork) {
     EXPECT_TRUE(fs::exists(host("c/vorlinde/inside.txt")));
 }
 
-TEST_F(DosConfinement, DirectoryTurnedIntoAnOutsideLinkOnTheHost) {
+TEST_F(DosConfinementTest, DirectoryTurnedIntoAnOutsideLinkOnTheHost) {
     ASSERT_TRUE(dos_->chdir("C:\\VORLINDE"));
     ASSERT_TRUE(dos_->stat("INSIDE.TXT"));
     // The host swaps the current directory for a link that leads out; DOS must not follow.
@@ -152,7 +152,7 @@ TEST_F(DosConfinement, DirectoryTurnedIntoAnOutsideLinkOnTheHost) {
     EXPECT_FALSE(fs::exists(host("outside/NEW.TXT")));
 }
 
-TEST_F(DosConfinement, DrivesThatAreNotMapped) {
+TEST_F(DosConfinementTest, DrivesThatAreNotMapped) {
     for (const char* path : {"A:\\X", "Z:X", "E:", "@:\\X", "[:\\X"}) {
         EXPECT_EQ(dos_->stat(path).error(), DosError::PathNotFound) << path;
         EXPECT_EQ(dos_->open(path, OpenMode::Write).error(), DosError::PathNotFound) << path;
@@ -164,7 +164,7 @@ TEST_F(DosConfinement, DrivesThatAreNotMapped) {
     expect_outside_untouched();
 }
 
-TEST_F(DosConfinement, TheDriveRootMayItselfBeALink) {
+TEST_F(DosConfinementTest, TheDriveRootMayItselfBeALink) {
     fs::create_directory_symlink(host("c"), host("clink"));
     DosConfig config;
     config.drives.push_back({'C', {host("clink")}});

@@ -48,7 +48,7 @@ struct Operation {
     std::string* got = nullptr;
 };
 
-class DosCritical : public TempTree {
+class DosCriticalTest : public TempTree {
 protected:
     std::unique_ptr<Dos> make() {
         make_file("a1/FILE.TXT", "disk1");
@@ -69,7 +69,7 @@ DosError error_of(const Result<void>& r) {
     return r ? DosError::None : r.error();
 }
 
-TEST_F(DosCritical, EachAnswerToEachDeviceCondition) {
+TEST_F(DosCriticalTest, EachAnswerToEachDeviceCondition) {
     std::string read_text;
     auto read_all = [&](File& f) {
         read_text.clear();
@@ -210,7 +210,7 @@ TEST_F(DosCritical, EachAnswerToEachDeviceCondition) {
     }
 }
 
-TEST_F(DosCritical, WithoutAHandlerTheErrorComesBackAtOnce) {
+TEST_F(DosCriticalTest, WithoutAHandlerTheErrorComesBackAtOnce) {
     auto dos = make();
     ASSERT_TRUE(dos->eject('A'));
     EXPECT_TRUE(dos->drive_empty('a'));
@@ -224,7 +224,7 @@ TEST_F(DosCritical, WithoutAHandlerTheErrorComesBackAtOnce) {
     EXPECT_EQ(dos->dos_path_of(host("a1/FILE.TXT")), "C:\\FILE.TXT");
 }
 
-TEST_F(DosCritical, OnlyFloppyDrivesEjectAndTheNextDiskGoesIn) {
+TEST_F(DosCriticalTest, OnlyFloppyDrivesEjectAndTheNextDiskGoesIn) {
     auto dos = make();
     EXPECT_FALSE(dos->eject('C'));
     EXPECT_FALSE(dos->eject('Z'));

@@ -3,9 +3,9 @@
 namespace pc::dos::testing {
 namespace {
 
-using DosDrives = TempTree;
+using DosDrivesTest = TempTree;
 
-TEST_F(DosDrives, FloppyDisksChangeInTurn) {
+TEST_F(DosDrivesTest, FloppyDisksChangeInTurn) {
     make_file("disk1/install.001", "one");
     make_file("disk1/setup/x.txt");
     make_file("disk2/install.002", "two");
@@ -45,14 +45,14 @@ TEST_F(DosDrives, FloppyDisksChangeInTurn) {
     EXPECT_TRUE(dos.stat("INSTALL.001"));
 }
 
-TEST_F(DosDrives, NoFloppyWithOneDiskEach) {
+TEST_F(DosDrivesTest, NoFloppyWithOneDiskEach) {
     auto dos = make_dos();
     EXPECT_EQ(dos->first_floppy(), std::nullopt);
     EXPECT_EQ(dos->disk_count('C'), 1);
     EXPECT_EQ(dos->disk_count('A'), 0);
 }
 
-TEST_F(DosDrives, PathEnvironment) {
+TEST_F(DosDrivesTest, PathEnvironment) {
     auto dos = make_dos("C:\\", "C:\\;C:\\BIN");
     EXPECT_EQ(dos->getenv("PATH"), "C:\\;C:\\BIN");
     EXPECT_EQ(dos->getenv("path"), "C:\\;C:\\BIN");
@@ -60,7 +60,7 @@ TEST_F(DosDrives, PathEnvironment) {
     EXPECT_EQ(make_dos("C:\\", "")->getenv("PATH"), std::nullopt);
 }
 
-TEST_F(DosDrives, SearchPathLooksHereThenAlongPath) {
+TEST_F(DosDrivesTest, SearchPathLooksHereThenAlongPath) {
     make_file("c/work/readme.txt");
     make_file("c/first/other.hlp");
     make_file("c/vorlinde/vrlndpc.hlp");
@@ -86,7 +86,7 @@ TEST_F(DosDrives, SearchPathLooksHereThenAlongPath) {
     EXPECT_EQ(dos.search_path("VRLNDPC.HLP"), "C:\\WORK\\VRLNDPC.HLP");
 }
 
-TEST_F(DosDrives, MakeAndRemoveDirectories) {
+TEST_F(DosDrivesTest, MakeAndRemoveDirectories) {
     auto dos = make_dos();
     make_file("c/file.txt");
     ASSERT_TRUE(dos->mkdir("C:\\PROG"));
@@ -124,7 +124,7 @@ TEST_F(DosDrives, MakeAndRemoveDirectories) {
     EXPECT_FALSE(fs::exists(host("c/file.txt")));
 }
 
-TEST_F(DosDrives, ReadOnlyFilesCannotBeRemoved) {
+TEST_F(DosDrivesTest, ReadOnlyFilesCannotBeRemoved) {
     auto dos = make_dos();
     make_file("c/keep.txt");
     fs::permissions(host("c/keep.txt"), fs::perms::owner_write, fs::perm_options::remove);
@@ -132,7 +132,7 @@ TEST_F(DosDrives, ReadOnlyFilesCannotBeRemoved) {
     EXPECT_TRUE(fs::exists(host("c/keep.txt")));
 }
 
-TEST_F(DosDrives, RenameFilesAndDirectories) {
+TEST_F(DosDrivesTest, RenameFilesAndDirectories) {
     make_file("c/old.txt", "contents");
     make_file("c/other.txt");
     make_file("c/tree/sub/x.txt");
@@ -157,7 +157,7 @@ TEST_F(DosDrives, RenameFilesAndDirectories) {
 }
 
 // The launcher starts a program in the DOS directory that shows the host's current one.
-TEST_F(DosDrives, HostDirectoriesSeenAsDosDirectories) {
+TEST_F(DosDrivesTest, HostDirectoriesSeenAsDosDirectories) {
     make_file("c/vorlinde/picture/a.iff");
     make_file("c/Long Directory Name/x.txt");
     make_file("c/inner/deep/y.txt");
@@ -193,7 +193,7 @@ TEST_F(DosDrives, HostDirectoriesSeenAsDosDirectories) {
 
 // A host directory mounted as P:\PICTURE: seen and read through the mount point, never
 // written, and nothing of the empty directory under it shows.
-TEST_F(DosDrives, MountedDirectoryShowsAtItsMountPointReadOnly) {
+TEST_F(DosDrivesTest, MountedDirectoryShowsAtItsMountPointReadOnly) {
     make_file("pics/a.iff", "picture a");
     make_file("pics/sub/b.iff");
     make_dir("p/PICTURE");

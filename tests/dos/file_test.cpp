@@ -5,7 +5,7 @@
 namespace pc::dos::testing {
 namespace {
 
-class DosFiles : public TempTree {
+class DosFilesTest : public TempTree {
 protected:
     void SetUp() override {
         TempTree::SetUp();
@@ -22,7 +22,7 @@ protected:
     std::unique_ptr<Dos> dos_;
 };
 
-TEST_F(DosFiles, WriteThenReadBack) {
+TEST_F(DosFilesTest, WriteThenReadBack) {
     {
         auto file = dos_->open("TEST.BIN", OpenMode::Write);
         ASSERT_TRUE(file) << describe(file.error());
@@ -51,7 +51,7 @@ TEST_F(DosFiles, WriteThenReadBack) {
     EXPECT_TRUE(file->error());
 }
 
-TEST_F(DosFiles, SeekAndTellAcrossTheBuffer) {
+TEST_F(DosFilesTest, SeekAndTellAcrossTheBuffer) {
     const auto bytes = pattern_bytes(100'000);
     {
         auto file = dos_->open("SEEK.BIN", OpenMode::Write);
@@ -88,7 +88,7 @@ TEST_F(DosFiles, SeekAndTellAcrossTheBuffer) {
     EXPECT_FALSE(file->eof());
 }
 
-TEST_F(DosFiles, BigBuffersCopyExactly) {
+TEST_F(DosFilesTest, BigBuffersCopyExactly) {
     // The installer's copy: 32767-byte reads from a file with a 16384-byte buffer.
     const auto bytes = pattern_bytes(300'001);
     make_file("c/source.bin", std::string(bytes.begin(), bytes.end()));
@@ -113,7 +113,7 @@ TEST_F(DosFiles, BigBuffersCopyExactly) {
     }
 }
 
-TEST_F(DosFiles, ReadWriteMixesReadsWritesAndSeeks) {
+TEST_F(DosFilesTest, ReadWriteMixesReadsWritesAndSeeks) {
     make_file("c/rw.bin", "0123456789");
     auto file = dos_->open("RW.BIN", OpenMode::ReadWrite);
     ASSERT_TRUE(file);
@@ -134,7 +134,7 @@ TEST_F(DosFiles, ReadWriteMixesReadsWritesAndSeeks) {
     EXPECT_EQ(dos_->open("NOSUCH.BIN", OpenMode::ReadWrite).error(), DosError::FileNotFound);
 }
 
-TEST_F(DosFiles, WriteTruncatesAppendAddsAtTheEnd) {
+TEST_F(DosFilesTest, WriteTruncatesAppendAddsAtTheEnd) {
     make_file("c/log.txt", "old contents");
     {
         auto file = dos_->open("LOG.TXT", OpenMode::Write);
@@ -160,7 +160,7 @@ TEST_F(DosFiles, WriteTruncatesAppendAddsAtTheEnd) {
     EXPECT_TRUE(dos_->open("BRANDNEW.TXT", OpenMode::CreateNew));
 }
 
-TEST_F(DosFiles, NulSwallowsWritesAndReadsAsEmpty) {
+TEST_F(DosFilesTest, NulSwallowsWritesAndReadsAsEmpty) {
     make_dir("c/sequence");
     for (const char* path : {"NUL", "nul.txt", "\\SEQUENCE\\NUL", "sequence\\NUL.SEQ"}) {
         auto file = dos_->open(path, OpenMode::Write);
@@ -183,7 +183,7 @@ TEST_F(DosFiles, NulSwallowsWritesAndReadsAsEmpty) {
     EXPECT_EQ(std::distance(fs::directory_iterator(host("c")), fs::directory_iterator()), 1);
 }
 
-TEST_F(DosFiles, OpenFilesAreLimited) {
+TEST_F(DosFilesTest, OpenFilesAreLimited) {
     std::vector<File> files;
     for (int i = 0; i < Dos::kMaxOpenFiles; ++i) {
         auto file = dos_->open(i % 2 ? "NUL" : "F" + std::to_string(i) + ".TXT", OpenMode::Write);
@@ -201,7 +201,7 @@ TEST_F(DosFiles, OpenFilesAreLimited) {
     EXPECT_EQ(dos_->open_file_count(), 0);
 }
 
-TEST_F(DosFiles, MovedFileClosesOnce) {
+TEST_F(DosFilesTest, MovedFileClosesOnce) {
     auto opened = dos_->open("MOVE.TXT", OpenMode::Write);
     ASSERT_TRUE(opened);
     File first = std::move(*opened);
@@ -217,7 +217,7 @@ TEST_F(DosFiles, MovedFileClosesOnce) {
     EXPECT_EQ(first.read(nullptr, 0), 0u);
 }
 
-TEST_F(DosFiles, RefusedOpens) {
+TEST_F(DosFilesTest, RefusedOpens) {
     make_file("c/locked.txt", "locked");
     fs::permissions(host("c/locked.txt"),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -247,7 +247,7 @@ TEST_F(DosFiles, RefusedOpens) {
     EXPECT_EQ(dos_->open_file_count(), 0);
 }
 
-TEST_F(DosFiles, BufferSizeChangesKeepThePosition) {
+TEST_F(DosFilesTest, BufferSizeChangesKeepThePosition) {
     make_file("c/data.bin", "abcdefghijklmnopqrstuvwxyz");
     auto file = dos_->open("DATA.BIN", OpenMode::Read);
     ASSERT_TRUE(file);
@@ -264,7 +264,7 @@ TEST_F(DosFiles, BufferSizeChangesKeepThePosition) {
 
 // A Replace file takes its name only when it is closed whole; until then, and after a
 // discard or a drop, what had the name stays as it was and nothing else is left behind.
-TEST_F(DosFiles, ReplaceTakesTheNameOnlyWhenWhole) {
+TEST_F(DosFilesTest, ReplaceTakesTheNameOnlyWhenWhole) {
     enum class End { Close, Discard, Drop };
     struct Case {
         const char* name;
@@ -314,7 +314,7 @@ TEST_F(DosFiles, ReplaceTakesTheNameOnlyWhenWhole) {
 }
 
 // A hard link inside the drive to a file outside it is replaced, never written through.
-TEST_F(DosFiles, ReplacingAHardLinkLeavesTheOtherNameAlone) {
+TEST_F(DosFilesTest, ReplacingAHardLinkLeavesTheOtherNameAlone) {
     make_file("outside.txt", "outer");
     fs::create_hard_link(host("outside.txt"), host("c/linked.txt"));
     {

@@ -5,8 +5,8 @@
 namespace pc::dos::testing {
 namespace {
 
-class DosDirectoryCache : public TempTree,
-                          public ::testing::WithParamInterface<DirectoryCache::Watch> {
+class DosDirectoryCacheTest : public TempTree,
+                              public ::testing::WithParamInterface<DirectoryCache::Watch> {
 protected:
     // The listing of a host directory given by its names below c/, opened as DOS opens it.
     std::string names(DirectoryCache& cache, const fs::path& dir) {
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_P(DosDirectoryCache, SeesHostChangesAtOnce) {
+TEST_P(DosDirectoryCacheTest, SeesHostChangesAtOnce) {
     make_file("c/pics/one.iff");
     DirectoryCache cache(GetParam());
     EXPECT_EQ(names(cache, host("c/pics")), "ONE.IFF");
@@ -41,7 +41,7 @@ TEST_P(DosDirectoryCache, SeesHostChangesAtOnce) {
     EXPECT_EQ(names(cache, host("c/pics")), "unreadable");
 }
 
-TEST_P(DosDirectoryCache, PathThatLeadsElsewhereNow) {
+TEST_P(DosDirectoryCacheTest, PathThatLeadsElsewhereNow) {
     make_file("c/one/a.txt");
     make_file("c/two/b.txt");
     fs::create_directory_symlink("one", host("c/link"));
@@ -52,7 +52,7 @@ TEST_P(DosDirectoryCache, PathThatLeadsElsewhereNow) {
     EXPECT_EQ(names(cache, host("c/link")), "B.TXT");
 }
 
-TEST_P(DosDirectoryCache, ManyDirectoriesAndTheSameOneTwice) {
+TEST_P(DosDirectoryCacheTest, ManyDirectoriesAndTheSameOneTwice) {
     for (int i = 0; i < 40; ++i)
         make_file("c/d" + std::to_string(i) + "/f.txt");
     fs::create_directory_symlink("d0", host("c/same"));
@@ -69,7 +69,7 @@ TEST_P(DosDirectoryCache, ManyDirectoriesAndTheSameOneTwice) {
 }
 
 // A host file named as the null device would be out of DOS's reach under its own name.
-TEST_P(DosDirectoryCache, NamesOfTheNullDeviceGetAnAlias) {
+TEST_P(DosDirectoryCacheTest, NamesOfTheNullDeviceGetAnAlias) {
     make_file("c/nul", "one");
     make_file("c/Nul.Txt", "two");
     make_file("c/null", "three");
@@ -85,7 +85,7 @@ TEST_P(DosDirectoryCache, NamesOfTheNullDeviceGetAnAlias) {
     EXPECT_TRUE(dos->open("NUL.DAT", OpenMode::Write)->is_device());
 }
 
-INSTANTIATE_TEST_SUITE_P(Watching, DosDirectoryCache,
+INSTANTIATE_TEST_SUITE_P(Watching, DosDirectoryCacheTest,
                          ::testing::Values(DirectoryCache::Watch::Host,
                                            DirectoryCache::Watch::None));
 

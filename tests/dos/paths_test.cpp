@@ -3,7 +3,7 @@
 namespace pc::dos::testing {
 namespace {
 
-class DosPaths : public TempTree {
+class DosPathsTest : public TempTree {
 protected:
     void SetUp() override {
         TempTree::SetUp();
@@ -32,7 +32,7 @@ const char* kind_name(FileStatus::Kind kind) {
     return "?";
 }
 
-TEST_F(DosPaths, TableOfPaths) {
+TEST_F(DosPathsTest, TableOfPaths) {
     struct Case {
         const char* path;
         const char* kind; // "file", "dir", "device", or nullptr for an error
@@ -109,7 +109,7 @@ TEST_F(DosPaths, TableOfPaths) {
     }
 }
 
-TEST_F(DosPaths, HostPathsFollowTheMapping) {
+TEST_F(DosPathsTest, HostPathsFollowTheMapping) {
     EXPECT_EQ(dos_->host_path("PICS\\A.IFF"), host("c/vorlinde/Pics/a.iff"));
     EXPECT_EQ(dos_->host_path("\\LONGER~1.IFF"), host("c/longername.iff"));
     EXPECT_EQ(dos_->host_path("D:\\"), host("d"));
@@ -119,7 +119,7 @@ TEST_F(DosPaths, HostPathsFollowTheMapping) {
     EXPECT_EQ(dos_->host_path_of_current_directory(), host("c/vorlinde"));
 }
 
-TEST_F(DosPaths, AliasesStayTheSameAndOpenTheFile) {
+TEST_F(DosPathsTest, AliasesStayTheSameAndOpenTheFile) {
     make_file("c/longername2.iff", "second");
     auto first = dos_->list("\\LONG*.*", 0);
     ASSERT_TRUE(first);
@@ -140,7 +140,7 @@ TEST_F(DosPaths, AliasesStayTheSameAndOpenTheFile) {
     EXPECT_EQ(std::string(buffer), "second");
 }
 
-TEST_F(DosPaths, CollidingHostNamesGetOneNameEach) {
+TEST_F(DosPathsTest, CollidingHostNamesGetOneNameEach) {
     make_file("c/vorlinde/Pics/A.IFF", "upper");
     // "A.IFF" sorts before "a.iff", so it keeps the name and "a.iff" gets an alias.
     auto list = dos_->list("PICS\\*.*", 0);
@@ -151,7 +151,7 @@ TEST_F(DosPaths, CollidingHostNamesGetOneNameEach) {
     EXPECT_EQ(dos_->host_path("PICS\\A~1.IFF"), host("c/vorlinde/Pics/a.iff"));
 }
 
-TEST_F(DosPaths, NewNamesKeepTheirCaseOnTheHost) {
+TEST_F(DosPathsTest, NewNamesKeepTheirCaseOnTheHost) {
     ASSERT_TRUE(dos_->mkdir("SEQUENCE"));
     ASSERT_TRUE(dos_->mkdir("sequence\\Frames"));
     EXPECT_TRUE(fs::is_directory(host("c/vorlinde/SEQUENCE/Frames")));
@@ -174,7 +174,7 @@ TEST_F(DosPaths, NewNamesKeepTheirCaseOnTheHost) {
     EXPECT_TRUE(fs::exists(host("c/LongFile.Tex")));
 }
 
-TEST_F(DosPaths, CurrentDirectoriesPerDrive) {
+TEST_F(DosPathsTest, CurrentDirectoriesPerDrive) {
     EXPECT_EQ(dos_->current_drive(), 'C');
     EXPECT_EQ(dos_->getcwd().value_or(""), "C:\\VORLINDE");
     make_dir("d/work/deep");
@@ -202,7 +202,7 @@ TEST_F(DosPaths, CurrentDirectoriesPerDrive) {
     EXPECT_EQ(dos_->drives(), (std::vector<char>{'C', 'D'}));
 }
 
-TEST_F(DosPaths, StartDirectoryThatCannotBeEnteredGivesTheRoot) {
+TEST_F(DosPathsTest, StartDirectoryThatCannotBeEnteredGivesTheRoot) {
     auto dos = make_dos("C:\\NOSUCH");
     EXPECT_EQ(dos->getcwd().value_or(""), "C:\\");
     auto other = make_dos("Q:\\");

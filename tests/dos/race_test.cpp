@@ -14,7 +14,7 @@
 namespace pc::dos::testing {
 namespace {
 
-class DosRace : public TempTree, public ::testing::WithParamInterface<HostAccess> {};
+class DosRaceTest : public TempTree, public ::testing::WithParamInterface<HostAccess> {};
 
 std::set<std::string> host_names(const fs::path& dir) {
     std::set<std::string> out;
@@ -23,7 +23,7 @@ std::set<std::string> host_names(const fs::path& dir) {
     return out;
 }
 
-TEST_P(DosRace, SwappingADirectoryForAnOutsideLinkLeadsNowhereOutside) {
+TEST_P(DosRaceTest, SwappingADirectoryForAnOutsideLinkLeadsNowhereOutside) {
     make_file("outside/inner.txt", "outer");
     make_file("outside/outonly.txt", "outer");
     make_file("c/sub/inner.txt", "inside");
@@ -99,7 +99,8 @@ TEST_P(DosRace, SwappingADirectoryForAnOutsideLinkLeadsNowhereOutside) {
     RecordProperty("made", std::to_string(made));
 }
 
-INSTANTIATE_TEST_SUITE_P(Access, DosRace, ::testing::Values(HostAccess::Beneath, HostAccess::Walk));
+INSTANTIATE_TEST_SUITE_P(Access, DosRaceTest,
+                         ::testing::Values(HostAccess::Beneath, HostAccess::Walk));
 
 } // namespace
 } // namespace pc::dos::testing

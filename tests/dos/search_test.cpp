@@ -6,7 +6,7 @@
 namespace pc::dos::testing {
 namespace {
 
-class DosSearch : public TempTree {
+class DosSearchTest : public TempTree {
 protected:
     void SetUp() override {
         TempTree::SetUp();
@@ -36,7 +36,7 @@ protected:
     std::unique_ptr<Dos> dos_;
 };
 
-TEST_F(DosSearch, PatternsAndAttributeMasks) {
+TEST_F(DosSearchTest, PatternsAndAttributeMasks) {
     struct Case {
         const char* pattern;
         uint8_t attributes;
@@ -70,7 +70,7 @@ TEST_F(DosSearch, PatternsAndAttributeMasks) {
             << "pattern " << c.pattern << " mask " << int(c.attributes);
 }
 
-TEST_F(DosSearch, EntriesCarryAttributesSizeAndStamp) {
+TEST_F(DosSearchTest, EntriesCarryAttributesSizeAndStamp) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     struct utimbuf times {};
@@ -110,7 +110,7 @@ TEST_F(DosSearch, EntriesCarryAttributesSizeAndStamp) {
     EXPECT_EQ(dos_->stat("\\PICTURE\\READONLY.IFF")->mode() & 0x0080, 0);
 }
 
-TEST_F(DosSearch, DatesOutsideTheDosRangeAreHeld) {
+TEST_F(DosSearchTest, DatesOutsideTheDosRangeAreHeld) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     EXPECT_EQ(dos_date_time(0).year(), 1980); // 1970
@@ -120,7 +120,7 @@ TEST_F(DosSearch, DatesOutsideTheDosRangeAreHeld) {
     EXPECT_EQ(dos_date_time(4'500'000'000).month(), 12);
 }
 
-TEST_F(DosSearch, ListingThePicturesOfADirectory) {
+TEST_F(DosSearchTest, ListingThePicturesOfADirectory) {
     // The way a picture directory is listed: everything with mask 17h, then only what
     // status calls a regular file.
     std::vector<std::string> pictures;
@@ -135,7 +135,7 @@ TEST_F(DosSearch, ListingThePicturesOfADirectory) {
                                                   "READONLY.IFF"}));
 }
 
-TEST_F(DosSearch, SearchSeesChangesMadeOnTheHost) {
+TEST_F(DosSearchTest, SearchSeesChangesMadeOnTheHost) {
     EXPECT_EQ(names("\\PICTURE\\*.SEQ", 0), "C.SEQ");
     make_file("c/picture/d.seq");
     fs::remove(host("c/picture/C.SEQ"));

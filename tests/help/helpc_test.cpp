@@ -162,7 +162,7 @@ TEST(HelpCompiler, DumpRefusesWhatIsNoHelpFile) {
 }
 
 // The command line: status, messages on standard error, no file written on a refusal.
-class HelpCompilerCommand : public ::testing::Test {
+class HelpCompilerCommandTest : public ::testing::Test {
 protected:
     struct Run {
         int status;
@@ -183,7 +183,7 @@ protected:
     test::Session session;
 };
 
-TEST_F(HelpCompilerCommand, CompilesDumpsAndRefuses) {
+TEST_F(HelpCompilerCommandTest, CompilesDumpsAndRefuses) {
     const fs::path source = put("help.txt", kExample);
     const fs::path hlp = session.dir() / "VRLNDPC.HLP";
     auto r = run(test::shell_quote(source) + " " + test::shell_quote(hlp));

@@ -144,16 +144,16 @@ void PrintTo(const PackCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PackRow : public testing::TestWithParam<PackCase> {};
+class PackRowTest : public testing::TestWithParam<PackCase> {};
 
-TEST_P(PackRow, ProducesTheExpectedBytes) {
+TEST_P(PackRowTest, ProducesTheExpectedBytes) {
     const PackCase& c = GetParam();
     const Bytes got = pack(c.row);
     EXPECT_EQ(got, c.packed) << "row:      " << hex(c.row) << "\nexpected: " << hex(c.packed)
                              << "\ngot:      " << hex(got);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteRun1, PackRow, testing::ValuesIn(pack_cases()),
+INSTANTIATE_TEST_SUITE_P(ByteRun1, PackRowTest, testing::ValuesIn(pack_cases()),
                          [](const testing::TestParamInfo<PackCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name) {
@@ -276,9 +276,9 @@ void PrintTo(const UnpackCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class UnpackRow : public testing::TestWithParam<UnpackCase> {};
+class UnpackRowTest : public testing::TestWithParam<UnpackCase> {};
 
-TEST_P(UnpackRow, DecodesAndConsumesExactlyTheRowsData) {
+TEST_P(UnpackRowTest, DecodesAndConsumesExactlyTheRowsData) {
     const UnpackCase& c = GetParam();
     const Decoded got = decode(c.packed, c.width);
     const std::string input = "width " + std::to_string(c.width) + ", data " + hex(c.packed);
@@ -291,7 +291,7 @@ TEST_P(UnpackRow, DecodesAndConsumesExactlyTheRowsData) {
         << "bytes behind the decoded data are not zero; " << input;
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteRun1, UnpackRow, testing::ValuesIn(unpack_cases()),
+INSTANTIATE_TEST_SUITE_P(ByteRun1, UnpackRowTest, testing::ValuesIn(unpack_cases()),
                          [](const testing::TestParamInfo<UnpackCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name) {

@@ -168,9 +168,9 @@ void PrintTo(const HeaderCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ReadHeader : public testing::TestWithParam<HeaderCase> {};
+class ReadHeaderTest : public testing::TestWithParam<HeaderCase> {};
 
-TEST_P(ReadHeader, TakesTheFileAndStopsAtTheBodyData) {
+TEST_P(ReadHeaderTest, TakesTheFileAndStopsAtTheBodyData) {
     const HeaderCase& c = GetParam();
     const HeaderRead got = read_header(c.file);
     EXPECT_EQ(got.result, c.result) << "file: " << hex(c.file, 200);
@@ -181,7 +181,7 @@ TEST_P(ReadHeader, TakesTheFileAndStopsAtTheBodyData) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ilbm, ReadHeader, testing::ValuesIn(header_cases()),
+INSTANTIATE_TEST_SUITE_P(Ilbm, ReadHeaderTest, testing::ValuesIn(header_cases()),
                          [](const testing::TestParamInfo<HeaderCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name) {

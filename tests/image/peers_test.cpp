@@ -28,9 +28,9 @@ void PrintTo(const NetpbmCase& c, std::ostream* os) {
         << (c.compress ? "ByteRun1" : "uncompressed") << (c.mask ? ", mask plane" : "");
 }
 
-class NetpbmPicture : public testing::TestWithParam<NetpbmCase> {};
+class NetpbmPictureTest : public testing::TestWithParam<NetpbmCase> {};
 
-TEST_P(NetpbmPicture, DecodesToTheSamePixelsAsIlbmtoppm) {
+TEST_P(NetpbmPictureTest, DecodesToTheSamePixelsAsIlbmtoppm) {
     REQUIRE_PROGRAM("ppmtoilbm");
     REQUIRE_PROGRAM("ilbmtoppm");
     const NetpbmCase c = GetParam();
@@ -77,7 +77,7 @@ TEST_P(NetpbmPicture, DecodesToTheSamePixelsAsIlbmtoppm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Peers, NetpbmPicture,
+    Peers, NetpbmPictureTest,
     testing::Values(NetpbmCase{1, 7, 1, true, false}, NetpbmCase{1, 1000, 8, true, false},
                     NetpbmCase{320, 200, 4, true, false}, NetpbmCase{320, 200, 4, false, false},
                     NetpbmCase{321, 13, 3, false, false}, NetpbmCase{321, 61, 2, true, true},
@@ -94,7 +94,7 @@ void PrintTo(const OursCase& c, std::ostream* os) {
     *os << c.width << "x" << c.height << ", " << c.colours << " colours";
 }
 
-class OurPicture : public testing::TestWithParam<OursCase> {};
+class OurPictureTest : public testing::TestWithParam<OursCase> {};
 
 // Decodes `file` with ilbmtoppm (which must exit 0) and ffmpeg and compares with `want`.
 void expect_peers_decode(const std::vector<std::uint8_t>& file, const RgbImage& want) {
@@ -113,7 +113,7 @@ void expect_peers_decode(const std::vector<std::uint8_t>& file, const RgbImage& 
     EXPECT_EQ(ffmpeg.output, want.rgb) << "ffmpeg: " << ffmpeg.errors;
 }
 
-TEST_P(OurPicture, DecodesInIlbmtoppmAndFfmpegToOurPixels) {
+TEST_P(OurPictureTest, DecodesInIlbmtoppmAndFfmpegToOurPixels) {
     REQUIRE_PROGRAM("ilbmtoppm");
     REQUIRE_PROGRAM("ffmpeg");
     const OursCase c = GetParam();
@@ -125,7 +125,7 @@ TEST_P(OurPicture, DecodesInIlbmtoppmAndFfmpegToOurPixels) {
     expect_peers_decode(out.bytes(), to_rgb(picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, OurPicture,
+INSTANTIATE_TEST_SUITE_P(Peers, OurPictureTest,
                          testing::Values(OursCase{1, 5, 2}, OursCase{320, 200, 16},
                                          OursCase{321, 17, 15}, OursCase{640, 400, 3},
                                          OursCase{641, 33, 17}, OursCase{1024, 700, 256},
@@ -296,9 +296,9 @@ void expect_referees(const Decodes& d, Referee exact, int other_within, const ch
     }
 }
 
-class NetpbmForm : public testing::TestWithParam<FormCase> {};
+class NetpbmFormTest : public testing::TestWithParam<FormCase> {};
 
-TEST_P(NetpbmForm, DecodesAsTheHardwareRuleAndItsPeerSay) {
+TEST_P(NetpbmFormTest, DecodesAsTheHardwareRuleAndItsPeerSay) {
     REQUIRE_PROGRAM("ppmtoilbm");
     REQUIRE_PROGRAM("ilbmtoppm");
     REQUIRE_PROGRAM("ffmpeg");
@@ -320,7 +320,7 @@ TEST_P(NetpbmForm, DecodesAsTheHardwareRuleAndItsPeerSay) {
 // scales each component through the widest one's range, truncating, which lands up to 2 from
 // the rounded value.
 INSTANTIATE_TEST_SUITE_P(
-    Peers, NetpbmForm,
+    Peers, NetpbmFormTest,
     testing::Values(FormCase{"HAM6", "-ham6", Referee::ffmpeg, 15},
                     FormCase{"HAM8", "-ham8", Referee::netpbm, 3},
                     FormCase{"HAM8 uncompressed", "-ham8 -nocompress", Referee::netpbm, 3},
@@ -342,9 +342,9 @@ void PrintTo(const OurFormCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class OurForm : public testing::TestWithParam<OurFormCase> {};
+class OurFormTest : public testing::TestWithParam<OurFormCase> {};
 
-TEST_P(OurForm, DecodesInTheReadersToThePixelsMeant) {
+TEST_P(OurFormTest, DecodesInTheReadersToThePixelsMeant) {
     REQUIRE_PROGRAM("ilbmtoppm");
     REQUIRE_PROGRAM("ffmpeg");
     const OurFormCase c = GetParam();
@@ -393,7 +393,7 @@ TEST_P(OurForm, DecodesInTheReadersToThePixelsMeant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Peers, OurForm,
+    Peers, OurFormTest,
     // ffmpeg refuses 24 planes with a mask ("too large for palette") and shows HAM's mask
     // as opaque; ilbmtoppm cannot read 32 planes.
     testing::Values(

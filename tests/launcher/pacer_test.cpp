@@ -104,7 +104,7 @@ TEST(Pacer, FramesFollowChangesNoMoreOftenThanTheCapAndAtOnceForAKeyWait) {
     EXPECT_EQ(front.draws, 2); // the program waits for a key: it has drawn all it will
 }
 
-class PacerDisks : public ::testing::Test {
+class PacerDisksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
@@ -122,7 +122,7 @@ protected:
     pc::PcConfig config_;
 };
 
-TEST_F(PacerDisks, HostKeysActAndSayWhatTheyDid) {
+TEST_F(PacerDisksTest, HostKeysActAndSayWhatTheyDid) {
     pc::Pc pc(config_);
     int disk_keys = 0;
     HostActions actions;

@@ -19,7 +19,7 @@ int run(const std::string& command) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-class Installed : public ::testing::Test {
+class InstalledTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         root_ = new fs::path(fs::temp_directory_path() /
@@ -47,7 +47,7 @@ protected:
     static inline int install_status_ = -1;
 };
 
-TEST_F(Installed, PutsEachPartWhereTheFilesystemLayoutSays) {
+TEST_F(InstalledTest, PutsEachPartWhereTheFilesystemLayoutSays) {
     for (const char* path : {
              "bin/vorlinde",
              "bin/vorlinde-install",
@@ -79,7 +79,7 @@ TEST_F(Installed, PutsEachPartWhereTheFilesystemLayoutSays) {
               0);
 }
 
-TEST_F(Installed, ProgramsAnswerAndManPagesRenderWithoutWarnings) {
+TEST_F(InstalledTest, ProgramsAnswerAndManPagesRenderWithoutWarnings) {
     const fs::path out = root() / "out.txt";
     for (const char* program : {"vorlinde", "vorlinde-install"}) {
         ASSERT_EQ(run(test::shell_quote((prefix() / "bin" / program).string()) + " --version >" +
@@ -106,7 +106,7 @@ TEST_F(Installed, ProgramsAnswerAndManPagesRenderWithoutWarnings) {
 
 // The path the README describes: install the demo from its two disks, go to the installed
 // directory, and the viewer shows a picture from its list.
-TEST_F(Installed, DemoInstallsThenTheViewerShowsItsPictures) {
+TEST_F(InstalledTest, DemoInstallsThenTheViewerShowsItsPictures) {
     const fs::path data = root() / "data"; // a fresh XDG data home: drive C: is new
     const fs::path disks = prefix() / "share/vorlinde/demo/disks";
     const fs::path cwd_file = root() / "cwd.txt";

@@ -41,9 +41,9 @@ pc::PixelFrame bars_frame(int width, int height) {
 }
 
 // A PC in mode 12h with the same bars, written through the map mask as a program would.
-class GraphicsPc : public ::testing::Test {
+class GraphicsPcTest : public ::testing::Test {
 protected:
-    GraphicsPc() : pc_(config()) {}
+    GraphicsPcTest() : pc_(config()) {}
     static pc::PcConfig config() {
         pc::PcConfig c;
         c.time = pc::TimeMode::Machine;
@@ -68,7 +68,7 @@ protected:
     pc::Pc pc_;
 };
 
-TEST_F(GraphicsPc, BlocksShowTheBarsInTheRightCells) {
+TEST_F(GraphicsPcTest, BlocksShowTheBarsInTheRightCells) {
     draw_bars();
     for (ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Ansi16}) {
         Painter painter(depth, GraphicsKind::Blocks);
@@ -105,7 +105,7 @@ TEST_F(GraphicsPc, BlocksShowTheBarsInTheRightCells) {
     }
 }
 
-TEST_F(GraphicsPc, ReturnToTextLeavesNoMarks) {
+TEST_F(GraphicsPcTest, ReturnToTextLeavesNoMarks) {
     for (GraphicsKind kind : {GraphicsKind::Blocks, GraphicsKind::Sixel, GraphicsKind::Kitty}) {
         set_mode(0x03);
         Painter painter(ColourDepth::TrueColour, kind);
@@ -137,7 +137,7 @@ TEST_F(GraphicsPc, ReturnToTextLeavesNoMarks) {
     }
 }
 
-TEST_F(GraphicsPc, ImagesAreSentOnlyWhenThePictureChanges) {
+TEST_F(GraphicsPcTest, ImagesAreSentOnlyWhenThePictureChanges) {
     for (GraphicsKind kind : {GraphicsKind::Sixel, GraphicsKind::Kitty}) {
         Painter painter(ColourDepth::TrueColour, kind);
         draw_bars();
@@ -528,7 +528,7 @@ int key_value(const std::string& keys, const std::string& key) {
     return std::atoi(keys.c_str() + at + key.size() + 2);
 }
 
-TEST_F(GraphicsPc, ImagesFillTheLargestCentredFourByThreeAreaOfTheTerminal) {
+TEST_F(GraphicsPcTest, ImagesFillTheLargestCentredFourByThreeAreaOfTheTerminal) {
     struct Terminal {
         TermSize size;
         CellShape cell;

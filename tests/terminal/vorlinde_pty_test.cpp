@@ -38,20 +38,20 @@ std::string whole_screen(const VtScreen& s) {
     return out;
 }
 
-class VorlindePty : public ::testing::Test {
+class VorlindePtyTest : public ::testing::Test {
 protected:
-    VorlindePty() {
+    VorlindePtyTest() {
         drive_ = ::testing::TempDir() + "vorlinde_drive_" + std::to_string(::getpid());
         std::system(("mkdir -p '" + drive_ + "'").c_str());
     }
-    ~VorlindePty() override { std::system(("rm -rf '" + drive_ + "'").c_str()); }
+    ~VorlindePtyTest() override { std::system(("rm -rf '" + drive_ + "'").c_str()); }
     std::vector<std::string> command() const {
         return {VORLINDE_PROGRAM, "--display=terminal", "--drive", "C=" + drive_};
     }
     std::string drive_;
 };
 
-TEST_F(VorlindePty, MainMenuThenExitProgramGivesTheTerminalBack) {
+TEST_F(VorlindePtyTest, MainMenuThenExitProgramGivesTheTerminalBack) {
     PtySession pty(command(), 25, 80, {"COLORTERM=truecolor"});
     ASSERT_TRUE(pty.wait_until(shows_main_menu)) << whole_screen(pty.screen()) << pty.output();
     EXPECT_NE(whole_screen(pty.screen()).find("Vorlinde-PC"), std::string::npos)
@@ -65,7 +65,7 @@ TEST_F(VorlindePty, MainMenuThenExitProgramGivesTheTerminalBack) {
     EXPECT_TRUE(same_line_settings(pty.line_settings(), pty.initial_line_settings()));
 }
 
-TEST_F(VorlindePty, SigtermAtTheMenuGivesTheTerminalBack) {
+TEST_F(VorlindePtyTest, SigtermAtTheMenuGivesTheTerminalBack) {
     PtySession pty(command(), 25, 80);
     ASSERT_TRUE(pty.wait_until(shows_main_menu)) << whole_screen(pty.screen()) << pty.output();
     pty.send("\x1b[B"); // a key the menu takes (Down)
@@ -85,7 +85,7 @@ std::string file_bytes(const std::string& path) {
     return s.str();
 }
 
-TEST_F(VorlindePty, ScreenshotKeyWritesWhatAScriptsShotWrites) {
+TEST_F(VorlindePtyTest, ScreenshotKeyWritesWhatAScriptsShotWrites) {
     std::string pictures = drive_ + "/shots";
     std::filesystem::create_directories(pictures);
     PtySession pty(command(), 26, 80, {"COLORTERM=truecolor", "XDG_PICTURES_DIR=" + pictures});
@@ -118,7 +118,7 @@ TEST_F(VorlindePty, ScreenshotKeyWritesWhatAScriptsShotWrites) {
     EXPECT_TRUE(got == want) << "the screenshot differs from the shot";
 }
 
-TEST_F(VorlindePty, StatusRowShowsTheFloppyDisksAndTheNextAfterF12) {
+TEST_F(VorlindePtyTest, StatusRowShowsTheFloppyDisksAndTheNextAfterF12) {
     std::filesystem::create_directories(drive_ + "/disk1");
     std::filesystem::create_directories(drive_ + "/disk2");
     std::vector<std::string> args = command();

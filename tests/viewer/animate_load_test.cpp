@@ -76,9 +76,9 @@ private:
     uint64_t generation_ = 0;
 };
 
-class Loader : public ::testing::Test {
+class LoaderTest : public ::testing::Test {
 public: // the table of failures prepares its cases through it
-    Loader() {
+    LoaderTest() {
         dir_ = fs::temp_directory_path() /
                ("animate_load_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -86,7 +86,7 @@ public: // the table of failures prepares its cases through it
         fs::create_directories(dir_ / "SEQ");
         fs::create_directories(dir_ / "IMAGES");
     }
-    ~Loader() override {
+    ~LoaderTest() override {
         filler_.reset();
         fillers_.clear();
         kit_.reset();
@@ -188,7 +188,7 @@ public: // the table of failures prepares its cases through it
     std::vector<uint16_t> handles_;
 };
 
-TEST_F(Loader, ThreeOfFiveAreTheThirdSecondAndFirstNames) {
+TEST_F(LoaderTest, ThreeOfFiveAreTheThirdSecondAndFirstNames) {
     start(3125); // room for exactly 100 frames of 32000 bytes
     auto names = add(5);
     load(names, 3);
@@ -206,7 +206,7 @@ TEST_F(Loader, ThreeOfFiveAreTheThirdSecondAndFirstNames) {
     EXPECT_EQ(values_.sequence_mode, viewer::kMode320x200);
 }
 
-TEST_F(Loader, AboveTenFramesTheLastIsTheTitlePicture) {
+TEST_F(LoaderTest, AboveTenFramesTheLastIsTheTitlePicture) {
     start();
     auto names = add(12);
     test::FramePicture title;
@@ -222,7 +222,7 @@ TEST_F(Loader, AboveTenFramesTheLastIsTheTitlePicture) {
     expect_memory_back("after playback");
 }
 
-TEST_F(Loader, TheBlockIsRoundedUpOnceForAllFrames) {
+TEST_F(LoaderTest, TheBlockIsRoundedUpOnceForAllFrames) {
     start(2000);
     test::FramePicture picture;
     picture.width = 640;
@@ -243,7 +243,7 @@ TEST_F(Loader, TheBlockIsRoundedUpOnceForAllFrames) {
     expect_memory_back("after playback");
 }
 
-TEST_F(Loader, ALargestBlockAbove32767KbGivesAPositiveSpace) {
+TEST_F(LoaderTest, ALargestBlockAbove32767KbGivesAPositiveSpace) {
     start(40000);
     auto names = add(2);
     load(names, std::nullopt);
@@ -252,7 +252,7 @@ TEST_F(Loader, ALargestBlockAbove32767KbGivesAPositiveSpace) {
     expect_memory_back("after Esc");
 }
 
-TEST_F(Loader, NoRoomOffersNothing) {
+TEST_F(LoaderTest, NoRoomOffersNothing) {
     start(31);
     auto names = add(3);
     load(names, std::nullopt);
@@ -261,7 +261,7 @@ TEST_F(Loader, NoRoomOffersNothing) {
     expect_memory_back("after Esc");
 }
 
-TEST_F(Loader, AMaskedPictureLoadsItsFourPlanesWhole) {
+TEST_F(LoaderTest, AMaskedPictureLoadsItsFourPlanesWhole) {
     start();
     test::FramePicture masked;
     masked.mask = true;
@@ -274,7 +274,7 @@ TEST_F(Loader, AMaskedPictureLoadsItsFourPlanesWhole) {
     expect_memory_back("after playback");
 }
 
-TEST_F(Loader, FewerPlanesThanTheFirstLeaveTheOthersBlank) {
+TEST_F(LoaderTest, FewerPlanesThanTheFirstLeaveTheOthersBlank) {
     start();
     auto names = add(1);
     test::FramePicture two;
@@ -292,7 +292,7 @@ TEST_F(Loader, FewerPlanesThanTheFirstLeaveTheOthersBlank) {
 }
 
 // The first colour table supplies the sequence's colours; entries it lacks are black.
-TEST_F(Loader, MissingColourEntriesAreBlack) {
+TEST_F(LoaderTest, MissingColourEntriesAreBlack) {
     for (int entries : {16, 4, 0}) {
         console_ = LoadConsole();
         start();
@@ -320,42 +320,42 @@ TEST_F(Loader, MissingColourEntriesAreBlack) {
 }
 
 // Every way out of the loader: the message, and nothing left allocated.
-TEST_F(Loader, EveryFailureShowsItsMessageAndFreesEverything) {
+TEST_F(LoaderTest, EveryFailureShowsItsMessageAndFreesEverything) {
     struct Case {
         const char* what;
-        std::function<std::vector<std::string>(Loader&)> prepare;
+        std::function<std::vector<std::string>(LoaderTest&)> prepare;
         std::optional<uint16_t> answer;
         const char* message; // nullptr: no message
     };
-    auto write = [](Loader& t, const char* name, test::FramePicture p) {
+    auto write = [](LoaderTest& t, const char* name, test::FramePicture p) {
         test::write_frame_picture(p, t.dir_ / "SEQ" / name);
     };
-    auto garbage = [](Loader& t, const char* name) {
+    auto garbage = [](LoaderTest& t, const char* name) {
         std::ofstream(t.dir_ / "SEQ" / name) << "not a picture at all";
     };
     const Case cases[] = {
         {"first picture not IFF",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              garbage(t, "A.IFF");
              return std::vector<std::string>{"A.IFF"};
          },
          1, "Image is not a valid IFF image"},
-        {"first picture missing", [](Loader&) { return std::vector<std::string>{"GONE.IFF"}; }, 1,
-         "Image is not a valid IFF image"},
+        {"first picture missing", [](LoaderTest&) { return std::vector<std::string>{"GONE.IFF"}; },
+         1, "Image is not a valid IFF image"},
         {"first picture 400 wide",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {400, 200});
              return std::vector<std::string>{"A.IFF"};
          },
          1, "A sequence must be 320 or 640 pixels wide, with 16 colours at most."},
         {"first picture in 5 planes",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {320, 200, 5});
              return std::vector<std::string>{"A.IFF"};
          },
          1, "A sequence must be 320 or 640 pixels wide, with 16 colours at most."},
         {"no conventional memory for a frame",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {});
              t.filler_ = t.pc_->heap().allocate(t.pc_->heap().free_bytes() - 20000);
              t.heap_before_ = t.pc_->heap().free_bytes();
@@ -363,49 +363,49 @@ TEST_F(Loader, EveryFailureShowsItsMessageAndFreesEverything) {
          },
          1, "Could not allocate conventional memory buffer."},
         {"Esc at the question",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {});
              return std::vector<std::string>{"A.IFF"};
          },
          std::nullopt, nullptr},
         {"a frame's file cannot be opened",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {});
              return std::vector<std::string>{"A.IFF", "B.IFF"};
          },
          2, "Could not open file."},
-        {"the title picture is missing", [&](Loader& t) { return t.add(11); }, 11,
+        {"the title picture is missing", [&](LoaderTest& t) { return t.add(11); }, 11,
          "Could not open file."},
         {"a frame's file is not IFF",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {});
              garbage(t, "B.IFF");
              return std::vector<std::string>{"A.IFF", "B.IFF"};
          },
          2, "File is not a valid IFF file."},
         {"a later picture of another height",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {});
              write(t, "B.IFF", {320, 256});
              return std::vector<std::string>{"A.IFF", "B.IFF"};
          },
          2, "Image differs from the first one: B.IFF"},
         {"a later picture of another width",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {});
              write(t, "B.IFF", {640, 200});
              return std::vector<std::string>{"A.IFF", "B.IFF"};
          },
          2, "Image differs from the first one: B.IFF"},
         {"a later picture with more planes than the first",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              write(t, "A.IFF", {320, 200, 3});
              write(t, "B.IFF", {320, 200, 4});
              return std::vector<std::string>{"A.IFF", "B.IFF"};
          },
          2, "Image differs from the first one: B.IFF"},
         {"no far memory for the frame table",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              t.at_question_ = [&t] {
                  while (auto block = t.pc_->heap().allocate(t.pc_->heap().largest_free_bytes()))
                      t.fillers_.push_back(std::move(block));
@@ -414,7 +414,7 @@ TEST_F(Loader, EveryFailureShowsItsMessageAndFreesEverything) {
          },
          2, "Not enough memory for the frame table."},
         {"XMS allocation refused",
-         [&](Loader& t) {
+         [&](LoaderTest& t) {
              for (int i = 0; i < pc::Xms::kHandles; ++i)
                  t.handles_.push_back(*t.pc_->xms()->allocate(0));
              return t.add(2);

@@ -1,4 +1,4 @@
-// Playback on machine time: frames put straight into an XMS block, keys pressed at given
+// PlaybackTest on machine time: frames put straight into an XMS block, keys pressed at given
 // moments, and what the display shows looked at whenever the player waits.
 
 #include "host/screen_dump.h"
@@ -125,9 +125,9 @@ private:
     uint64_t last_idle_us_ = 0;
 };
 
-class Playback : public ::testing::Test {
+class PlaybackTest : public ::testing::Test {
 protected:
-    Playback() { fresh(); }
+    PlaybackTest() { fresh(); }
 
     // A new PC, kit and console, for each case of a table.
     void fresh() {
@@ -223,7 +223,7 @@ protected:
 
 constexpr double kTick = 200.1; // a 200 ms tick and the look for a key after it
 
-TEST_F(Playback, FramesAt800MsTheLastAt1000AndAPauseAtTheOneBeforeIt) {
+TEST_F(PlaybackTest, FramesAt800MsTheLastAt1000AndAPauseAtTheOneBeforeIt) {
     load(320, 200, 5);
     press(6000, ' ');
     press(9000, pc::key::kEsc);
@@ -243,7 +243,7 @@ TEST_F(Playback, FramesAt800MsTheLastAt1000AndAPauseAtTheOneBeforeIt) {
     EXPECT_NEAR(t[5], 4 * kTick, 0.01);
 }
 
-TEST_F(Playback, OneFrameIsDrawnAgainEverySecondOnAlternatePagesAndNeverPauses) {
+TEST_F(PlaybackTest, OneFrameIsDrawnAgainEverySecondOnAlternatePagesAndNeverPauses) {
     load(320, 200, 1);
     press(5500, 'q');
     play();
@@ -256,14 +256,14 @@ TEST_F(Playback, OneFrameIsDrawnAgainEverySecondOnAlternatePagesAndNeverPauses) 
         EXPECT_NEAR(t, 5 * kTick, 0.01);
 }
 
-TEST_F(Playback, TwoFramesPauseAtOnceOnTheFirst) {
+TEST_F(PlaybackTest, TwoFramesPauseAtOnceOnTheFirst) {
     load(320, 200, 2);
     press(5000, 'Q');
     play();
     EXPECT_EQ(console_.frames(), (std::vector<int>{0}));
 }
 
-TEST_F(Playback, ReverseStopsAtFrameZeroAndDWhilePausedGoesForwardAgain) {
+TEST_F(PlaybackTest, ReverseStopsAtFrameZeroAndDWhilePausedGoesForwardAgain) {
     load(320, 200, 5);
     press(100, 'd'); // during frame 0: its dwell starts again, then backwards
     press(8000, 'D');
@@ -276,7 +276,7 @@ TEST_F(Playback, ReverseStopsAtFrameZeroAndDWhilePausedGoesForwardAgain) {
     EXPECT_NEAR(t[1], 5 * kTick, 0.01) << "frame 4 is the last frame";
 }
 
-TEST_F(Playback, ArrowsStepWhilePausedAndSpaceResumesTheEarlierDirection) {
+TEST_F(PlaybackTest, ArrowsStepWhilePausedAndSpaceResumesTheEarlierDirection) {
     struct Case {
         const char* what;
         std::vector<std::pair<uint64_t, uint16_t>> keys;
@@ -307,7 +307,7 @@ TEST_F(Playback, ArrowsStepWhilePausedAndSpaceResumesTheEarlierDirection) {
     }
 }
 
-TEST_F(Playback, SpeedKeysAreBoundedAndIgnoredWhilePaused) {
+TEST_F(PlaybackTest, SpeedKeysAreBoundedAndIgnoredWhilePaused) {
     load(320, 200, 5);
     press(100, 'r'); // repeat: no pauses
     press(1000, ' ');
@@ -343,7 +343,7 @@ TEST_F(Playback, SpeedKeysAreBoundedAndIgnoredWhilePaused) {
     EXPECT_GE(slow, 2);
 }
 
-TEST_F(Playback, GreyLevelsInvertedAndColoursAgain) {
+TEST_F(PlaybackTest, GreyLevelsInvertedAndColoursAgain) {
     load(320, 200, 3);
     // A key is seen at the next look, within a tick.
     press(1000, 'b');
@@ -370,7 +370,7 @@ TEST_F(Playback, GreyLevelsInvertedAndColoursAgain) {
     }
 }
 
-TEST_F(Playback, UpAndDownMoveBothPagesOnlyIn320PixelModes) {
+TEST_F(PlaybackTest, UpAndDownMoveBothPagesOnlyIn320PixelModes) {
     struct Case {
         uint16_t width, height;
         std::vector<uint32_t> starts;
@@ -398,7 +398,7 @@ TEST_F(Playback, UpAndDownMoveBothPagesOnlyIn320PixelModes) {
     }
 }
 
-TEST_F(Playback, BytesMovedPerPlaneFollowTheMode) {
+TEST_F(PlaybackTest, BytesMovedPerPlaneFollowTheMode) {
     struct Case {
         uint16_t width, height;
         uint32_t moved;
@@ -422,7 +422,7 @@ TEST_F(Playback, BytesMovedPerPlaneFollowTheMode) {
     }
 }
 
-TEST_F(Playback, HelpRedrawsTheNextFrameIntoPageAWithThePaletteReloaded) {
+TEST_F(PlaybackTest, HelpRedrawsTheNextFrameIntoPageAWithThePaletteReloaded) {
     load(320, 200, 5);
     press(1000, pc::key::kF1); // during frame 1, on page B
     auto& after = dac_at(1500);
@@ -444,7 +444,7 @@ TEST_F(Playback, HelpRedrawsTheNextFrameIntoPageAWithThePaletteReloaded) {
     EXPECT_EQ(kit_->help_category(), 9);
 }
 
-TEST_F(Playback, LeavingGivesBackTheTextScreenExactly) {
+TEST_F(PlaybackTest, LeavingGivesBackTheTextScreenExactly) {
     for (uint16_t key : {pc::key::kEsc, pc::key_for_char('q'), pc::key_for_char('Q')}) {
         for (uint64_t at : {500u, 3000u}) { // running, paused
             fresh();

@@ -25,7 +25,7 @@ test::HelpFileBytes viewer_help() {
             true};
 }
 
-class HelpE2e : public ::testing::Test {
+class HelpE2eTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(drive() / "PICTURE"); }
     fs::path drive() const { return session.dir() / "drive"; }
@@ -53,7 +53,7 @@ protected:
     test::Session session;
 };
 
-TEST_F(HelpE2e, OnTheMainMenuF1ShowsCategory12WithPagingCrossReferencesAndHistory) {
+TEST_F(HelpE2eTest, OnTheMainMenuF1ShowsCategory12WithPagingCrossReferencesAndHistory) {
     put_help(test::help_file_bytes(viewer_help()), drive());
     auto r = run("screen @\n"
                  "key F1\nscreen @\n"     // 1: category 12, page 0
@@ -94,7 +94,7 @@ TEST_F(HelpE2e, OnTheMainMenuF1ShowsCategory12WithPagingCrossReferencesAndHistor
     EXPECT_EQ(s[11].raw, s[0].raw);
 }
 
-TEST_F(HelpE2e, InAWindowWhoseItemHasNoCategoryF1FallsBackTo12) {
+TEST_F(HelpE2eTest, InAWindowWhoseItemHasNoCategoryF1FallsBackTo12) {
     put_help(test::help_file_bytes(viewer_help()), drive());
     auto r = run("key i\nscreen @\nkey F1\nscreen @\nkey Esc\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 3u);
@@ -103,7 +103,7 @@ TEST_F(HelpE2e, InAWindowWhoseItemHasNoCategoryF1FallsBackTo12) {
     EXPECT_EQ(r.screens[2].raw, r.screens[0].raw);
 }
 
-TEST_F(HelpE2e, InThePictureListF1Shows12AndOverAPicture11ThenThePictureAsItWas) {
+TEST_F(HelpE2eTest, InThePictureListF1Shows12AndOverAPicture11ThenThePictureAsItWas) {
     put_help(test::help_file_bytes(viewer_help()), drive());
     test::write_ilbm(test::make_test_picture(800, 600), drive() / "PICTURE" / "BIG.IFF");
     auto r = run("key s\nkey F1\nscreen @\nkey Esc\nkey B\nkey Enter\n"
@@ -120,7 +120,7 @@ TEST_F(HelpE2e, InThePictureListF1Shows12AndOverAPicture11ThenThePictureAsItWas)
     EXPECT_FALSE(is_help(r.screens[2]));
 }
 
-TEST_F(HelpE2e, InTheSequenceFormWhoseFieldsHaveNoCategoryF1Shows12) {
+TEST_F(HelpE2eTest, InTheSequenceFormWhoseFieldsHaveNoCategoryF1Shows12) {
     put_help(test::help_file_bytes(viewer_help()), drive());
     auto r = run("key q\ntype WALK\nscreen @\nkey F1\nscreen @\nkey Esc\nscreen @\nkey Esc\n");
     ASSERT_EQ(r.screens.size(), 3u);
@@ -131,7 +131,7 @@ TEST_F(HelpE2e, InTheSequenceFormWhoseFieldsHaveNoCategoryF1Shows12) {
     EXPECT_EQ(r.screens[2].raw, r.screens[0].raw) << "the form, its text and cursor as left";
 }
 
-TEST_F(HelpE2e, InShowSequencesListAndQuestionF1Shows12AndDuringPlayback9) {
+TEST_F(HelpE2eTest, InShowSequencesListAndQuestionF1Shows12AndDuringPlayback9) {
     put_help(test::help_file_bytes(viewer_help()), drive());
     fs::create_directories(drive() / "SEQUENCE");
     fs::create_directories(drive() / "PICS");
@@ -151,7 +151,7 @@ TEST_F(HelpE2e, InShowSequencesListAndQuestionF1Shows12AndDuringPlayback9) {
     EXPECT_EQ(r.screens[3].text(11, 53, 17), "│ Show Sequence │") << "back on the menu";
 }
 
-TEST_F(HelpE2e, WithoutAHelpFileF1DoesNothingAnywhere) {
+TEST_F(HelpE2eTest, WithoutAHelpFileF1DoesNothingAnywhere) {
     test::write_ilbm(test::make_test_picture(800, 600), drive() / "PICTURE" / "BIG.IFF");
     put_help(test::help_file_bytes(viewer_help()), drive() / "ELSEWHERE");
     auto r = run("screen @\nkey F1\nscreen @\nkey s\nscreen @\nkey F1\nscreen @\nkey B\nkey Enter\n"
@@ -164,7 +164,7 @@ TEST_F(HelpE2e, WithoutAHelpFileF1DoesNothingAnywhere) {
     EXPECT_EQ(bytes_of(shot(2)), bytes_of(shot(1)));
 }
 
-TEST_F(HelpE2e, TheFileFoundAlongPathThenGoneShowsItsFullPath) {
+TEST_F(HelpE2eTest, TheFileFoundAlongPathThenGoneShowsItsFullPath) {
     const fs::path disk1 = session.dir() / "disk1", disk2 = session.dir() / "disk2";
     put_help(test::help_file_bytes(viewer_help()), disk1 / "HELP");
     fs::create_directories(disk2);
@@ -178,7 +178,7 @@ TEST_F(HelpE2e, TheFileFoundAlongPathThenGoneShowsItsFullPath) {
     EXPECT_FALSE(is_help(r.screens[2]));
 }
 
-TEST_F(HelpE2e, DamagedFilesAnswerAsTheyShould) {
+TEST_F(HelpE2eTest, DamagedFilesAnswerAsTheyShould) {
     struct Case {
         std::string name;
         test::HelpFileBytes file;
@@ -204,7 +204,7 @@ TEST_F(HelpE2e, DamagedFilesAnswerAsTheyShould) {
     }
 }
 
-TEST_F(HelpE2e, TheCompilersFileOfTheExampleIsReadByTheViewer) {
+TEST_F(HelpE2eTest, TheCompilersFileOfTheExampleIsReadByTheViewer) {
     std::ofstream(session.dir() / "example.txt") << "@category 12 Main menu\n"
                                                     "The main menu.\n"
                                                     "@page\n"
@@ -222,7 +222,7 @@ TEST_F(HelpE2e, TheCompilersFileOfTheExampleIsReadByTheViewer) {
     EXPECT_EQ(row(r.screens[2], 1), "Picture keys.");
 }
 
-TEST_F(HelpE2e, TheDemoDrivesHelpAnswersOnTheMenu) {
+TEST_F(HelpE2eTest, TheDemoDrivesHelpAnswersOnTheMenu) {
     auto r = session.run(VORLINDE_BIN, {"--drive", std::string("C=") + VORLINDE_DEMO_DRIVE},
                          "key F1\nscreen @\nkey Enter\nscreen @\nkey Esc\n");
     ASSERT_EQ(r.screens.size(), 2u);

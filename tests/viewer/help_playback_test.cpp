@@ -27,9 +27,9 @@ struct Drive : test::TempDirectory {
     }
 };
 
-class PlaybackHelp : protected Drive, public kit::test::KitTest {
+class PlaybackHelpTest : protected Drive, public kit::test::KitTest {
 protected:
-    PlaybackHelp() : KitTest(config(root)) {}
+    PlaybackHelpTest() : KitTest(config(root)) {}
     static pc::PcConfig config(const fs::path& root) {
         pc::PcConfig c = machine_config();
         c.dos.drives = {{'C', {root}}};
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(PlaybackHelp, ShowsCategory9AndGoesBackToTheSequenceModeWithMemoryKept) {
+TEST_F(PlaybackHelpTest, ShowsCategory9AndGoesBackToTheSequenceModeWithMemoryKept) {
     kit::Help help(*kit_);
     ASSERT_TRUE(help.set_up({.file_name = "vrlndpc.hlp"}));
     viewer::DisplayState display;

@@ -18,9 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace paste_test;
 
-class PasteFiles : public ::testing::Test {
+class PasteFilesTest : public ::testing::Test {
 protected:
-    PasteFiles() {
+    PasteFilesTest() {
         dir_ = fs::temp_directory_path() /
                ("paste_files_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -31,7 +31,7 @@ protected:
         config.dos.drives.push_back({'C', {dir_}});
         pc_ = std::make_unique<pc::Pc>(config);
     }
-    ~PasteFiles() override { fs::remove_all(dir_); }
+    ~PasteFilesTest() override { fs::remove_all(dir_); }
 
     Source picture(std::uint16_t width, unsigned seed) {
         Source s;
@@ -87,7 +87,7 @@ protected:
     std::unique_ptr<pc::Pc> pc_;
 };
 
-TEST_F(PasteFiles, WritesTheComposedPictureAndLeavesNoOtherFile) {
+TEST_F(PasteFilesTest, WritesTheComposedPictureAndLeavesNoOtherFile) {
     const Bytes a = make_source(picture(200, 1)), b = make_source(picture(120, 2));
     put("A.IFF", a);
     put("B.IFF", b);
@@ -97,7 +97,7 @@ TEST_F(PasteFiles, WritesTheComposedPictureAndLeavesNoOtherFile) {
     EXPECT_EQ(pc_->dos().open_file_count(), 0);
 }
 
-TEST_F(PasteFiles, AnOldDestinationIsReplaced) {
+TEST_F(PasteFilesTest, AnOldDestinationIsReplaced) {
     const Bytes a = make_source(picture(200, 1));
     put("A.IFF", a);
     put("OUT.IFF", Bytes(100000, 0x77));
@@ -106,7 +106,7 @@ TEST_F(PasteFiles, AnOldDestinationIsReplaced) {
     EXPECT_EQ(names_in_pics(), (std::vector<std::string>{"A.IFF", "OUT.IFF"}));
 }
 
-TEST_F(PasteFiles, ADestinationThatIsASourceIsReadBeforeItIsReplaced) {
+TEST_F(PasteFilesTest, ADestinationThatIsASourceIsReadBeforeItIsReplaced) {
     const Bytes a = make_source(picture(640, 1)), b = make_source(picture(300, 2));
     put("A.IFF", a);
     put("B.IFF", b);
@@ -117,7 +117,7 @@ TEST_F(PasteFiles, ADestinationThatIsASourceIsReadBeforeItIsReplaced) {
     EXPECT_EQ(names_in_pics(), (std::vector<std::string>{"A.IFF", "B.IFF"}));
 }
 
-TEST_F(PasteFiles, SourcesItCannotTakeAreRefusedAndNothingIsWritten) {
+TEST_F(PasteFilesTest, SourcesItCannotTakeAreRefusedAndNothingIsWritten) {
     put("A.IFF", make_source(picture(200, 1)));
     put("TEXT.IFF", Bytes{'h', 'e', 'l', 'l', 'o'});
     put("WIDE.IFF", make_source(picture(2401, 3)));
@@ -153,7 +153,7 @@ TEST_F(PasteFiles, SourcesItCannotTakeAreRefusedAndNothingIsWritten) {
 
 // A write-protected destination asks the critical-error handler; after Fail the paste says
 // what it could not do, and nothing is written.
-TEST_F(PasteFiles, AWriteProtectedDestinationIsRefusedAfterTheHandlersFail) {
+TEST_F(PasteFilesTest, AWriteProtectedDestinationIsRefusedAfterTheHandlersFail) {
     put("A.IFF", make_source(picture(200, 1)));
     pc::PcConfig config;
     config.time = pc::TimeMode::Machine;
@@ -181,7 +181,7 @@ TEST_F(PasteFiles, AWriteProtectedDestinationIsRefusedAfterTheHandlersFail) {
     EXPECT_EQ(names_in_pics(), std::vector<std::string>{"A.IFF"});
 }
 
-TEST_F(PasteFiles, WithoutFarMemoryNothingIsWritten) {
+TEST_F(PasteFilesTest, WithoutFarMemoryNothingIsWritten) {
     put("A.IFF", make_source(picture(200, 1)));
     std::vector<pc::FarBlock> all;
     while (auto block = pc_->heap().allocate(4096))
@@ -211,7 +211,7 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
-TEST_F(PasteFiles, AFullDiskLeavesTheOldDestinationAsItWas) {
+TEST_F(PasteFilesTest, AFullDiskLeavesTheOldDestinationAsItWas) {
     // A noisy 640 x 480 picture packs to far more than the limit.
     Source noisy = picture(640, 1);
     noisy.height = 480;

@@ -60,9 +60,9 @@ std::string fill(const Input& in) {
     return s;
 }
 
-class PasteForm : public ::testing::Test {
+class PasteFormTest : public ::testing::Test {
 protected:
-    PasteForm() {
+    PasteFormTest() {
         fs::create_directories(session.dir() / "PICS");
         a_ = picture(200, 100, 1);
         b_ = picture(120, 80, 6);
@@ -96,7 +96,7 @@ protected:
     Source a_, b_;
 };
 
-TEST_F(PasteForm, TheFormAsItOpens) {
+TEST_F(PasteFormTest, TheFormAsItOpens) {
     auto r = run("key p\nscreen @\nkey Esc\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 2u) << r.err;
     const test::Screen& s = r.screens[0];
@@ -121,7 +121,7 @@ TEST_F(PasteForm, TheFormAsItOpens) {
     EXPECT_EQ(r.screens[1].attr(21, 33), 0x71u) << "the main menu's bar on Paste Image";
 }
 
-TEST_F(PasteForm, ThePickListPutsTheChosenTextInAndMovesOnTheWayTheCursorCame) {
+TEST_F(PasteFormTest, ThePickListPutsTheChosenTextInAndMovesOnTheWayTheCursorCame) {
     auto r = run("key p\n"
                  "key Shift+Tab\n" // backwards into the resolution field: the pick list
                  "screen @\n"
@@ -163,7 +163,7 @@ TEST_F(PasteForm, ThePickListPutsTheChosenTextInAndMovesOnTheWayTheCursorCame) {
     EXPECT_LT(r.screens[3].cursor_column, kResolutionColumn + 16);
 }
 
-TEST_F(PasteForm, TwoRowsMakeAPictureOfTwoSourcesAndTheTextsStayForTheNextPaste) {
+TEST_F(PasteFormTest, TwoRowsMakeAPictureOfTwoSourcesAndTheTextsStayForTheNextPaste) {
     Input in;
     in.names = {"PICS\\A.IFF", "PICS\\B.IFF", "", ""};
     in.x = {"12", "", "", ""};
@@ -193,7 +193,7 @@ TEST_F(PasteForm, TwoRowsMakeAPictureOfTwoSourcesAndTheTextsStayForTheNextPaste)
     EXPECT_EQ(second.pixels, read_picture(*expected).pixels);
 }
 
-TEST_F(PasteForm, F10AcceptsInEveryFieldAsCtrlEnterDoes) {
+TEST_F(PasteFormTest, F10AcceptsInEveryFieldAsCtrlEnterDoes) {
     Input in;
     in.names = {"PICS\\A.IFF", "", "", ""};
     const char* moves[] = {"", // the first name
@@ -213,7 +213,7 @@ TEST_F(PasteForm, F10AcceptsInEveryFieldAsCtrlEnterDoes) {
         }
 }
 
-TEST_F(PasteForm, EachRefusalShowsItsBoxAndTheFormComesBackAsTyped) {
+TEST_F(PasteFormTest, EachRefusalShowsItsBoxAndTheFormComesBackAsTyped) {
     put("TEXT.IFF", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
     put("WIDE.IFF", make_source(picture(2404, 2, 1)));
     Source five = picture(40, 4, 2);
@@ -278,7 +278,7 @@ TEST_F(PasteForm, EachRefusalShowsItsBoxAndTheFormComesBackAsTyped) {
     }
 }
 
-TEST_F(PasteForm, ADestinationThatIsOneOfTheSourcesIsReadFirst) {
+TEST_F(PasteFormTest, ADestinationThatIsOneOfTheSourcesIsReadFirst) {
     Input in;
     in.names = {"PICS\\A.IFF", "PICS\\B.IFF", "", ""};
     in.destination = "pics\\b.iff";
@@ -289,7 +289,7 @@ TEST_F(PasteForm, ADestinationThatIsOneOfTheSourcesIsReadFirst) {
     EXPECT_FALSE(fs::exists(pics("b.iff"))) << "the file keeps its name";
 }
 
-TEST_F(PasteForm, AFullDiskShowsItsBoxAndKeepsTheOldDestination) {
+TEST_F(PasteFormTest, AFullDiskShowsItsBoxAndKeepsTheOldDestination) {
     // The viewer on a host that lets no file grow past 16 KB (the screen dumps are smaller).
     const fs::path wrapper = session.dir() / "small_disk.sh";
     std::ofstream(wrapper) << "#!/bin/sh\ntrap '' XFSZ\nulimit -f 32\nexec '" << VORLINDE_BIN

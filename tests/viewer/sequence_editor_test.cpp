@@ -45,9 +45,9 @@ struct Record {
     }
 };
 
-class SequenceEditor : public ::testing::Test {
+class SequenceEditorTest : public ::testing::Test {
 protected:
-    SequenceEditor() { fs::create_directories(drive() / "sequence"); }
+    SequenceEditorTest() { fs::create_directories(drive() / "sequence"); }
 
     fs::path drive() const { return session.dir() / "c"; }
     test::SessionResult run(const std::string& script) {
@@ -87,7 +87,7 @@ const char* const kFill = "type WAVES\nkey Tab\ntype Sea waves\nkey Tab\ntype *.
                           "type PICS\\WAVES\n";
 const Record kWaves{"WAVES", "Sea waves", "PICS\\WAVES", "*.IFF"};
 
-TEST_F(SequenceEditor, TheNewFormAsLaidOut) {
+TEST_F(SequenceEditorTest, TheNewFormAsLaidOut) {
     auto r = run("key q\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 1u);
     const test::Screen& s = r.screens[0];
@@ -124,7 +124,7 @@ TEST_F(SequenceEditor, TheNewFormAsLaidOut) {
     EXPECT_EQ(cursor(s), "9,21 shown");
 }
 
-TEST_F(SequenceEditor, F10SavesAtOnceWithoutTheQuestion) {
+TEST_F(SequenceEditorTest, F10SavesAtOnceWithoutTheQuestion) {
     auto r = run(std::string("key q\n") + kFill + "screen @\nkey F10\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 2u);
     EXPECT_EQ(field(r.screens[0], kPathRow, kPathColumn, 40), "PICS\\WAVES");
@@ -132,7 +132,7 @@ TEST_F(SequenceEditor, F10SavesAtOnceWithoutTheQuestion) {
     EXPECT_EQ(files(), (std::map<std::string, std::string>{{"WAVES.SEQ", kWaves.bytes()}}));
 }
 
-TEST_F(SequenceEditor, CtrlEnterOrEnterInTheLastFieldAsksAndEnterSaves) {
+TEST_F(SequenceEditorTest, CtrlEnterOrEnterInTheLastFieldAsksAndEnterSaves) {
     for (const char* finish : {"key Ctrl+Enter\n", "key Enter\n"}) {
         fs::remove_all(drive() / "sequence");
         fs::create_directories(drive() / "sequence");
@@ -150,7 +150,7 @@ TEST_F(SequenceEditor, CtrlEnterOrEnterInTheLastFieldAsksAndEnterSaves) {
     }
 }
 
-TEST_F(SequenceEditor, NoBringsTheFormBackAsTypedAndEscThenSavesNothing) {
+TEST_F(SequenceEditorTest, NoBringsTheFormBackAsTypedAndEscThenSavesNothing) {
     auto r = run(std::string("key q\n") + kFill + "key Ctrl+Enter\nkey N\nscreen @\n" +
                  "key Ctrl+Enter\nkey >\nscreen @\nkey Esc\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 3u);
@@ -167,7 +167,7 @@ TEST_F(SequenceEditor, NoBringsTheFormBackAsTypedAndEscThenSavesNothing) {
     EXPECT_TRUE(files().empty());
 }
 
-TEST_F(SequenceEditor, EachFieldRefusesWhatItsPictureRefuses) {
+TEST_F(SequenceEditorTest, EachFieldRefusesWhatItsPictureRefuses) {
     auto r = run("key q\ntype A.B\\C*\nkey Tab\nkey Tab\ntype *.*\nkey Tab\ntype P*Q?\\R.S\n"
                  "screen @\nkey F10\n");
     ASSERT_EQ(r.screens.size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(SequenceEditor, EachFieldRefusesWhatItsPictureRefuses) {
         << "an empty description is allowed";
 }
 
-TEST_F(SequenceEditor, AnEmptyFileSpecKeepsTheFormOpenWithTheCursorInIt) {
+TEST_F(SequenceEditorTest, AnEmptyFileSpecKeepsTheFormOpenWithTheCursorInIt) {
     auto r = run("key q\ntype EMPTY\nkey Tab\nkey Tab\nkey Tab\ntype PICS\nkey F10\nscreen @\n"
                  "type *.IFF\nkey F10\n");
     ASSERT_EQ(r.screens.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(SequenceEditor, AnEmptyFileSpecKeepsTheFormOpenWithTheCursorInIt) {
     EXPECT_EQ(files(), (std::map<std::string, std::string>{{"EMPTY.SEQ", want.bytes()}}));
 }
 
-TEST_F(SequenceEditor, EditKeepsWhatIsNotShownAndCutsACountOfFourDigits) {
+TEST_F(SequenceEditorTest, EditKeepsWhatIsNotShownAndCutsACountOfFourDigits) {
     // Old bytes after a string's terminator stay behind a shorter text.
     Record seven{"SEVEN", "A long description", "PICS", "*.IFF", 7, -99, 0xDEADBEEF};
     std::string seven_bytes = seven.bytes();
@@ -212,7 +212,7 @@ TEST_F(SequenceEditor, EditKeepsWhatIsNotShownAndCutsACountOfFourDigits) {
                                                            {"SEVEN.SEQ", seven_bytes}}));
 }
 
-TEST_F(SequenceEditor, ANewFilenameWritesANewFileAndKeepsTheOld) {
+TEST_F(SequenceEditorTest, ANewFilenameWritesANewFileAndKeepsTheOld) {
     Record old{"OLD", "Kept", "PICS", "*.IFF", 7};
     put("OLD.SEQ", old.bytes());
     auto r = run("key e\nkey Enter\nkey Ctrl+U\ntype NEW\nkey F10\n");
@@ -222,7 +222,7 @@ TEST_F(SequenceEditor, ANewFilenameWritesANewFileAndKeepsTheOld) {
                                                            {"OLD.SEQ", old.bytes()}}));
 }
 
-TEST_F(SequenceEditor, TheChooserSaysWhyThereIsNothingToEditAndEscLeavesIt) {
+TEST_F(SequenceEditorTest, TheChooserSaysWhyThereIsNothingToEditAndEscLeavesIt) {
     // The error box's row: the window is 3 rows high around the middle of the screen.
     auto message = [](const test::Screen& s) {
         std::string row = s.text(12, 0, 80);

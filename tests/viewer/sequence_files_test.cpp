@@ -36,11 +36,11 @@ pc::PcConfig config_on(const fs::path& dir) {
     return config;
 }
 
-class SequenceFiles : public KitTest {
+class SequenceFilesTest : public KitTest {
 protected:
-    SequenceFiles() : SequenceFiles(fresh_directory()) {}
-    explicit SequenceFiles(fs::path dir) : KitTest(config_on(dir)), dir_(std::move(dir)) {}
-    ~SequenceFiles() override {
+    SequenceFilesTest() : SequenceFilesTest(fresh_directory()) {}
+    explicit SequenceFilesTest(fs::path dir) : KitTest(config_on(dir)), dir_(std::move(dir)) {}
+    ~SequenceFilesTest() override {
         std::error_code ignored;
         for (auto& entry : fs::recursive_directory_iterator(dir_, ignored))
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -97,7 +97,7 @@ protected:
     std::vector<std::string> errors_;
 };
 
-TEST_F(SequenceFiles, TheRecordIsItsLittleEndianBytes) {
+TEST_F(SequenceFilesTest, TheRecordIsItsLittleEndianBytes) {
     std::string b = as_string(viewer::encode_sequence(sample("WX1")));
     ASSERT_EQ(b.size(), 112u);
     EXPECT_EQ(b.substr(0, 9), std::string("WX1\0\0\0\0\0\0", 9));
@@ -108,7 +108,7 @@ TEST_F(SequenceFiles, TheRecordIsItsLittleEndianBytes) {
     EXPECT_EQ(b.substr(97, 7), std::string(7, '\0')) << "zeros after the terminator";
 }
 
-TEST_F(SequenceFiles, DecodingEndsAStringWithoutTerminatorAtItsLastByte) {
+TEST_F(SequenceFilesTest, DecodingEndsAStringWithoutTerminatorAtItsLastByte) {
     viewer::SequenceBytes all_a;
     all_a.fill('A');
     SequenceRecord r = viewer::decode_sequence(all_a);
@@ -124,7 +124,7 @@ TEST_F(SequenceFiles, DecodingEndsAStringWithoutTerminatorAtItsLastByte) {
     EXPECT_EQ(viewer::encode_sequence(viewer::decode_sequence(mixed)), mixed);
 }
 
-TEST_F(SequenceFiles, AWrittenRecordIsReadBackFromItsFile) {
+TEST_F(SequenceFilesTest, AWrittenRecordIsReadBackFromItsFile) {
     fs::create_directories(dir_ / "sequence");
     SequenceRecord r = sample("WX1");
     EXPECT_TRUE(viewer::write_sequence(*kit_, r));
@@ -137,7 +137,7 @@ TEST_F(SequenceFiles, AWrittenRecordIsReadBackFromItsFile) {
         << "nothing left beside it";
 }
 
-TEST_F(SequenceFiles, ReadingKeepsTheNameStoredInTheFile) {
+TEST_F(SequenceFilesTest, ReadingKeepsTheNameStoredInTheFile) {
     put("sequence/ABC.SEQ", as_string(viewer::encode_sequence(sample("OTHER"))));
     SequenceRecord r;
     viewer::set_field_text(r.filename, "ABC");
@@ -145,7 +145,7 @@ TEST_F(SequenceFiles, ReadingKeepsTheNameStoredInTheFile) {
     EXPECT_EQ(viewer::field_text(r.filename), "OTHER");
 }
 
-TEST_F(SequenceFiles, MissingAndShortFilesLeaveTheRecordAsItWas) {
+TEST_F(SequenceFilesTest, MissingAndShortFilesLeaveTheRecordAsItWas) {
     std::string whole = as_string(viewer::encode_sequence(sample("SHORT")));
     put("sequence/SHORT.SEQ", whole.substr(0, 111));
     put("sequence/LONG.SEQ", as_string(viewer::encode_sequence(sample("LONG"))) + "tail");
@@ -163,7 +163,7 @@ TEST_F(SequenceFiles, MissingAndShortFilesLeaveTheRecordAsItWas) {
     EXPECT_TRUE(same(r, sample("LONG")));
 }
 
-TEST_F(SequenceFiles, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
+TEST_F(SequenceFilesTest, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
     std::string old_bytes = as_string(viewer::encode_sequence(sample("WX1")));
     put("sequence/WX1.SEQ", old_bytes);
     SequenceRecord changed = sample("WX1");
@@ -196,7 +196,7 @@ TEST_F(SequenceFiles, SavingReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
     EXPECT_EQ(errors_, std::vector<std::string>(3, "Could not save the sequence file."));
 }
 
-TEST_F(SequenceFiles, TheChooserExplainsWhyThereIsNothingToChoose) {
+TEST_F(SequenceFilesTest, TheChooserExplainsWhyThereIsNothingToChoose) {
     watch_error_boxes();
     SequenceRecord r;
     type({kEnter});
@@ -214,7 +214,7 @@ TEST_F(SequenceFiles, TheChooserExplainsWhyThereIsNothingToChoose) {
     EXPECT_EQ(kit_->open_window_count(), 0);
 }
 
-TEST_F(SequenceFiles, TheChooserListsOnlyTheFilesOfTheSequenceDirectory) {
+TEST_F(SequenceFilesTest, TheChooserListsOnlyTheFilesOfTheSequenceDirectory) {
     put("sequence/BETA.SEQ", as_string(viewer::encode_sequence(sample("BETA"))));
     put("sequence/ALPHA.SEQ", as_string(viewer::encode_sequence(sample("ALPHA"))));
     put("sequence/NOTES.TXT", "x");
@@ -239,7 +239,7 @@ TEST_F(SequenceFiles, TheChooserListsOnlyTheFilesOfTheSequenceDirectory) {
     EXPECT_TRUE(same(r, sample("BETA")));
 }
 
-TEST_F(SequenceFiles, AChosenFileThatVanishedGivesOnlyItsName) {
+TEST_F(SequenceFilesTest, AChosenFileThatVanishedGivesOnlyItsName) {
     put("sequence/GONE.SEQ", as_string(viewer::encode_sequence(sample("KEPT"))));
     feeder_.on_key_wait = [&] { fs::remove(dir_ / "sequence/GONE.SEQ"); };
     type({kEnter});
@@ -250,7 +250,7 @@ TEST_F(SequenceFiles, AChosenFileThatVanishedGivesOnlyItsName) {
     EXPECT_TRUE(same(r, want));
 }
 
-class PictureListing : public SequenceFiles {
+class PictureListingTest : public SequenceFilesTest {
 protected:
     std::vector<std::string> names(const viewer::PictureNames& list) {
         std::vector<std::string> out;
@@ -266,7 +266,7 @@ protected:
     }
 };
 
-TEST_F(PictureListing, RegularFilesSortedByTheirBytes) {
+TEST_F(PictureListingTest, RegularFilesSortedByTheirBytes) {
     for (const char* n : {"B.IFF", "A.IFF", "C.IFF", "9.IFF", "10.IFF", "RO.IFF"})
         put(std::string("pics/") + n, "x");
     put("pics/.hidden", "x");
@@ -295,7 +295,7 @@ TEST_F(PictureListing, RegularFilesSortedByTheirBytes) {
     }
 }
 
-TEST_F(PictureListing, AMissingDirectoryIsShownAndAnEmptyOneIsNot) {
+TEST_F(PictureListingTest, AMissingDirectoryIsShownAndAnEmptyOneIsNot) {
     watch_error_boxes();
     type({kEnter});
     fs::create_directories(dir_ / "empty/SUB");
@@ -312,7 +312,7 @@ TEST_F(PictureListing, AMissingDirectoryIsShownAndAnEmptyOneIsNot) {
     EXPECT_EQ(errors_, std::vector<std::string>{"Could not find picture directory."});
 }
 
-TEST_F(PictureListing, MoreThan254FilesKeepTheFirst254OfTheSortedOrder) {
+TEST_F(PictureListingTest, MoreThan254FilesKeepTheFirst254OfTheSortedOrder) {
     std::vector<std::string> all;
     for (int i = 0; i < 300; ++i) {
         char name[16];
@@ -329,7 +329,7 @@ TEST_F(PictureListing, MoreThan254FilesKeepTheFirst254OfTheSortedOrder) {
     EXPECT_EQ(r.picture_count, 254);
 }
 
-TEST_F(PictureListing, NamesLiveInTheFarHeapAndTheListEndsWhenItIsFull) {
+TEST_F(PictureListingTest, NamesLiveInTheFarHeapAndTheListEndsWhenItIsFull) {
     for (const char* n : {"D.IFF", "B.IFF", "A.IFF", "C.IFF"})
         put(std::string("pics/") + n, "x");
     pc::FarHeap& heap = pc_->heap();

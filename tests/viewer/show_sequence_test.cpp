@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ShowSequence : public ::testing::Test {
+class ShowSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(drive() / "SEQUENCE");
@@ -80,7 +80,7 @@ protected:
     std::vector<test::FramePicture> pictures;
 };
 
-TEST_F(ShowSequence, ThreeOfFivePlayTheThirdSecondAndFirstPictures) {
+TEST_F(ShowSequenceTest, ThreeOfFivePlayTheThirdSecondAndFirstPictures) {
     add(5);
     // Room for exactly 100 frames of 32000 bytes.
     auto r = run("screen @\ntype 3\nkey Enter\nwait 100\n" + shot_line(0) + "wait 800\n" +
@@ -106,7 +106,7 @@ TEST_F(ShowSequence, ThreeOfFivePlayTheThirdSecondAndFirstPictures) {
     EXPECT_FALSE(after.cursor_shown);
 }
 
-TEST_F(ShowSequence, F1ShowsPlaybackHelpAndTheNextFrameComesBackInItsColours) {
+TEST_F(ShowSequenceTest, F1ShowsPlaybackHelpAndTheNextFrameComesBackInItsColours) {
     add(4);
     std::ofstream(drive() / "VRLNDPC.HLP", std::ios::binary) << test::help_file_bytes(
         {"*I test\n",
@@ -131,7 +131,7 @@ TEST_F(ShowSequence, F1ShowsPlaybackHelpAndTheNextFrameComesBackInItsColours) {
     EXPECT_EQ(r.screens[1].text(11, 53, 17), "│ Show Sequence │");
 }
 
-TEST_F(ShowSequence, WithRoomForNoneEveryCountIsRefusedAndEscLeaves) {
+TEST_F(ShowSequenceTest, WithRoomForNoneEveryCountIsRefusedAndEscLeaves) {
     add(3);
     auto r = run("type 1\nkey Enter\nscreen @\ntype 0\nkey Enter\nscreen @\nkey Esc\nscreen @\n",
                  {"--xms", "31"});
@@ -146,7 +146,7 @@ TEST_F(ShowSequence, WithRoomForNoneEveryCountIsRefusedAndEscLeaves) {
     EXPECT_EQ(r.screens[2].text(11, 53, 17), "│ Show Sequence │");
 }
 
-TEST_F(ShowSequence, AnEmptyPictureDirectoryAndAMissingOneSayNoFiles) {
+TEST_F(ShowSequenceTest, AnEmptyPictureDirectoryAndAMissingOneSayNoFiles) {
     auto r = run("screen @\nkey Enter\n");
     ASSERT_EQ(r.screens.size(), 1u) << r.err;
     EXPECT_NE(r.screens[0].raw.find("No files found in sequence."), std::string::npos)
@@ -158,7 +158,7 @@ TEST_F(ShowSequence, AnEmptyPictureDirectoryAndAMissingOneSayNoFiles) {
     EXPECT_NE(r.screens[1].raw.find("No files found in sequence."), std::string::npos);
 }
 
-TEST_F(ShowSequence, WithoutXmsTheMenuSaysSo) {
+TEST_F(ShowSequenceTest, WithoutXmsTheMenuSaysSo) {
     add(1);
     auto r = session.run(VORLINDE_BIN, {"--drive", "C=" + drive().string(), "--xms", "none"},
                          "key h\nscreen @\n");

@@ -43,7 +43,7 @@ struct Case {
     const char* xms_line; // empty: no XMS driver, row 4 blank
 };
 
-class SystemInfo : public ::testing::Test {
+class SystemInfoTest : public ::testing::Test {
 protected:
     test::SessionResult run(const std::string& script, const std::vector<std::string>& extra) {
         std::vector<std::string> args = {"--drive", "C=" + session.dir().string()};
@@ -86,7 +86,7 @@ long check_window(const test::Screen& s, const Case& c) {
     return m.empty() ? -1 : std::stol(shown);
 }
 
-TEST_F(SystemInfo, ShowsTheAdapterAndTheFreeMemoryOnEachPc) {
+TEST_F(SystemInfoTest, ShowsTheAdapterAndTheFreeMemoryOnEachPc) {
     const Case cases[] = {
         {{}, "VGA", "Free XMS memory: 65535 Kb"},
         {{"--adapter", "ega"}, "EGA", "Free XMS memory: 65535 Kb"},
@@ -113,7 +113,7 @@ TEST_F(SystemInfo, ShowsTheAdapterAndTheFreeMemoryOnEachPc) {
     }
 }
 
-TEST_F(SystemInfo, EnterOAndEscCloseItLeavingTheMenuAsItWas) {
+TEST_F(SystemInfoTest, EnterOAndEscCloseItLeavingTheMenuAsItWas) {
     // The bar on System Info without running it: the screen every closing key must leave.
     auto before = run("key Right\nkey Down x3\nscreen @\n", {});
     ASSERT_EQ(before.screens.size(), 1u);

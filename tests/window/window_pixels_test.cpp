@@ -21,7 +21,7 @@ enum class Backend { Dummy, Xvfb };
 
 // Each test runs once with SDL's dummy video driver (software rendering, no server) and
 // once in a real X window on an Xvfb server of its own.
-class WindowPixels : public ::testing::TestWithParam<Backend> {
+class WindowPixelsTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         if (GetParam() == Backend::Dummy) {
@@ -47,7 +47,7 @@ struct WindowSize {
     int width, height;
 };
 
-TEST_P(WindowPixels, EveryModeFillsTheLargestFourByThreeRectangle) {
+TEST_P(WindowPixelsTest, EveryModeFillsTheLargestFourByThreeRectangle) {
     const WindowSize windows[] = {{960, 720}, {800, 480}, {640, 600}, {1000, 700}};
     const WindowSize frames[] = {{320, 200}, {640, 200}, {640, 350}, {640, 480}, {720, 400}};
     for (const WindowSize& w : windows) {
@@ -66,7 +66,7 @@ TEST_P(WindowPixels, EveryModeFillsTheLargestFourByThreeRectangle) {
     }
 }
 
-TEST_P(WindowPixels, WindowShowsWhatTheCardShows) {
+TEST_P(WindowPixelsTest, WindowShowsWhatTheCardShows) {
     pc::PcConfig config;
     pc::Pc pc(config);
     for (int i = 0; i < 2000; ++i) {
@@ -98,7 +98,7 @@ TEST_P(WindowPixels, WindowShowsWhatTheCardShows) {
 
 // Alt+Enter to full screen and back, with no window manager to help: the picture fills
 // the largest 4:3 rectangle of whatever size the window has each time.
-TEST_P(WindowPixels, FullScreenAndBackKeepTheFourByThreeArea) {
+TEST_P(WindowPixelsTest, FullScreenAndBackKeepTheFourByThreeArea) {
     pc::PcConfig config;
     pc::Pc pc(config);
     pc::Regs hide; // no blinking cursor to tell apart from the picture
@@ -168,7 +168,7 @@ TEST_P(WindowPixels, FullScreenAndBackKeepTheFourByThreeArea) {
 
 // Sharp scaling: blocks of the picture keep hard edges (each output pixel is its block's
 // colour, or a blend of the two blocks it straddles), inside the same 4:3 area.
-TEST_P(WindowPixels, SharpScalingKeepsBlocksSharpInsideTheFourByThreeArea) {
+TEST_P(WindowPixelsTest, SharpScalingKeepsBlocksSharpInsideTheFourByThreeArea) {
     constexpr int kBlock = 10;
     pc::PixelFrame frame;
     frame.width = 320;
@@ -244,7 +244,7 @@ struct ModeCase {
     int width, height; // the picture at the mode's own resolution
 };
 
-TEST_P(WindowPixels, GraphicsModesShowAsTheCardRendersThemAtFourByThree) {
+TEST_P(WindowPixelsTest, GraphicsModesShowAsTheCardRendersThemAtFourByThree) {
     const ModeCase modes[] = {
         {0x0D, 320, 200}, {0x0E, 640, 200}, {0x10, 640, 350}, {0x12, 640, 480}};
     const WindowSize windows[] = {{800, 600}, {1024, 600}};
@@ -276,7 +276,7 @@ TEST_P(WindowPixels, GraphicsModesShowAsTheCardRendersThemAtFourByThree) {
 
 // The console renders the card's picture again only when the card says something that
 // shows has changed; bytes put into a plane behind the card's back stay unseen.
-TEST_P(WindowPixels, PictureIsTakenAgainOnlyWhenTheCardChanges) {
+TEST_P(WindowPixelsTest, PictureIsTakenAgainOnlyWhenTheCardChanges) {
     pc::Pc pc(pc::PcConfig{});
     WindowOptions options;
     options.width = 640;
@@ -305,7 +305,7 @@ TEST_P(WindowPixels, PictureIsTakenAgainOnlyWhenTheCardChanges) {
     EXPECT_EQ(compare_window(got, after, 640, 480), "");
 }
 
-TEST_P(WindowPixels, WindowIsTitledVorlindePc) {
+TEST_P(WindowPixelsTest, WindowIsTitledVorlindePc) {
     std::string error;
     auto display = WindowDisplay::open(640, 480, false, error);
     ASSERT_TRUE(display) << error;
@@ -319,7 +319,8 @@ void PrintTo(Backend b, std::ostream* os) {
     *os << (b == Backend::Dummy ? "dummy" : "xvfb");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, WindowPixels, ::testing::Values(Backend::Dummy, Backend::Xvfb),
+INSTANTIATE_TEST_SUITE_P(Backends, WindowPixelsTest,
+                         ::testing::Values(Backend::Dummy, Backend::Xvfb),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return info.param == Backend::Dummy ? "DummyDriver" : "Xvfb";
                          });
