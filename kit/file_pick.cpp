@@ -149,7 +149,7 @@ KitResult<std::string> FilePicker::run() {
     std::optional<std::string> chosen;
     KitError error = KitError::None;
     for (;;) {
-        auto outcome = list.handle(kit_.get_key());
+        auto outcome = list.handle(kit_.get_input());
         if (outcome == ListBox::Outcome::Escape) {
             error = KitError::Escape;
             break;

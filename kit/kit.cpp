@@ -73,9 +73,11 @@ Kit::Kit(pc::Pc& pc) : pc_(pc), screen_(pc) {
     start_cursor_shape_ = r.cx;
     shown_cursor_shape_ = (r.cx & kHiddenCursorShape) ? 0x0D0E : r.cx;
     critical_ = std::make_unique<CriticalErrorBox>(*this);
+    mouse_ = std::make_unique<Mouse>(*this);
 }
 
 Kit::~Kit() {
+    mouse_.reset();
     critical_.reset();
     pc::Regs shape;
     shape.ax = 0x0100;
@@ -87,13 +89,45 @@ bool Kit::key_ready() {
     return pc_.key_ready();
 }
 
-uint16_t Kit::get_key() {
+Input Kit::get_input() {
     for (;;) {
-        uint16_t code = pc_.get_key();
-        if (help_key_ == 0 || code != help_key_ || !help_handler_ || in_help_)
-            return code;
-        show_help();
+        if (auto event = mouse_->take_event())
+            return {0, event};
+        if (!pc_.keyboard().empty()) {
+            uint16_t code = pc_.get_key();
+            if (help_key_ == 0 || code != help_key_ || !help_handler_ || in_help_)
+                return {code, std::nullopt};
+            show_help();
+            continue;
+        }
+        pc_.wait_input();
     }
+}
+
+std::optional<CursorPos> Kit::interior_cell(WindowId id, const MouseEvent& event) const {
+    auto info = window_info(id);
+    if (!info)
+        return std::nullopt;
+    CursorPos at{event.row - info->place.top - 1, event.column - info->place.left - 1};
+    if (at.row < 0 || at.column < 0 || at.row >= info->interior_rows ||
+        at.column >= info->interior_columns)
+        return std::nullopt;
+    return at;
+}
+
+uint16_t Kit::get_key() {
+    if (!mouse_->present()) {
+        for (;;) {
+            uint16_t code = pc_.get_key();
+            if (help_key_ == 0 || code != help_key_ || !help_handler_ || in_help_)
+                return code;
+            show_help();
+        }
+    }
+    // Clicks made while only a key will do are dropped, so none acts later.
+    for (;;)
+        if (Input in = get_input(); !in.mouse)
+            return in.key;
 }
 
 void Kit::show_help() {

@@ -25,6 +25,7 @@
 #include "kit/critical.h"
 #include "kit/form.h"
 #include "kit/menu.h"
+#include "kit/mouse.h"
 #include "kit/pick_list.h"
 #include "kit/prompt.h"
 #include "kit/screen.h"
@@ -66,6 +67,8 @@ public:
     pc::Pc& pc() { return pc_; }
     TextScreen& screen() { return screen_; }
     CriticalErrorBox& critical_error_box() { return *critical_; }
+    // The mouse: hide, show, re-initialise, flush (kit/mouse.h).
+    Mouse& mouse() { return *mouse_; }
 
     // What initialisation found.
     AdapterClass adapter_class() const { return adapter_class_; }
@@ -143,6 +146,11 @@ public:
 
     // --- Keyboard (kit.cpp) ---
     bool key_ready();
+    // Waits for a key or a mouse event (a press of either button, a turn of the wheel).
+    // The help key runs the help handler, as in get_key().
+    Input get_input();
+    // The interior cell of window `id` under a mouse event, none when it lies outside.
+    std::optional<CursorPos> interior_cell(WindowId id, const MouseEvent& event) const;
     // Waits for a key. The help key, when a handler is set, runs the handler and is not
     // returned.
     uint16_t get_key();
@@ -230,6 +238,7 @@ private:
     uint16_t help_category_ = 0;
     std::vector<uint16_t> help_stack_;
     std::unique_ptr<CriticalErrorBox> critical_;
+    std::unique_ptr<Mouse> mouse_;
 };
 
 } // namespace kit

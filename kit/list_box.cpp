@@ -51,6 +51,30 @@ void ListBox::draw() {
     }
 }
 
+ListBox::Outcome ListBox::handle(const Input& input) {
+    if (!input.mouse)
+        return handle(input.key);
+    const MouseEvent& m = *input.mouse;
+    int n = int(entries_.size());
+    if (m.kind == MouseEvent::Kind::Wheel) {
+        constexpr int kEntriesPerNotch = 3;
+        int by = m.notches * kEntriesPerNotch;
+        top_ = std::clamp(top_ + by, 0, std::max(0, n - rows()));
+        select(std::clamp(current_ + by, top_, std::max(top_, top_ + rows() - 1)));
+        draw();
+        return Outcome::Continue;
+    }
+    auto at = kit_.interior_cell(window_, m);
+    if (m.kind != MouseEvent::Kind::Click || !at || top_ + at->row >= n)
+        return Outcome::Continue;
+    int index = top_ + at->row;
+    if (index == current_)
+        return Outcome::Chosen;
+    select(index);
+    draw();
+    return Outcome::Continue;
+}
+
 ListBox::Outcome ListBox::handle(uint16_t key) {
     int n = int(entries_.size());
     int page = rows();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/mouse.h"
 #include "kit/window.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ public:
     // Up, Down, PgUp, PgDn, Home, End move the bar; a character jumps to the next entry
     // that starts with it (either case); Enter chooses, Esc leaves; other keys do nothing.
     Outcome handle(uint16_t key);
+    // A key as above; a click selects the entry under it and a click on the selected one
+    // chooses it; the wheel scrolls.
+    Outcome handle(const Input& input);
 
 private:
     void select(int index);

@@ -5,6 +5,7 @@
 #include "pc/keycodes.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kit {
 
@@ -157,6 +158,36 @@ std::optional<int> Menu::by_key(uint16_t key) const {
     return std::nullopt;
 }
 
+std::optional<int> Menu::by_mouse(const MouseEvent& event) const {
+    if (event.kind != MouseEvent::Kind::Click || !window_)
+        return std::nullopt;
+    auto at = kit_.interior_cell(*window_, event);
+    if (!at)
+        return std::nullopt;
+    auto hit = [&](int i, int row) {
+        const MenuItem& item = items_[size_t(i)];
+        return item.row == row && at->column >= item.column &&
+               at->column < item.column + region_width(item);
+    };
+    for (int i = 0; i < int(items_.size()); ++i)
+        if (selectable(i) && hit(i, at->row))
+            return i;
+    // A click on what frames an item (a box drawn round it) is a click on the item.
+    for (int i = 0; i < int(items_.size()); ++i) {
+        if (selectable(i) || !hit(i, at->row))
+            continue;
+        const MenuItem& frame = items_[size_t(i)];
+        for (int j = 0; j < int(items_.size()); ++j) {
+            const MenuItem& item = items_[size_t(j)];
+            if (selectable(j) && std::abs(item.row - frame.row) == 1 &&
+                item.column < frame.column + region_width(frame) &&
+                frame.column < item.column + region_width(item))
+                return j;
+        }
+    }
+    return std::nullopt;
+}
+
 MenuResult Menu::run() {
     MenuResult result;
     if (!window_ || current_ < 0 || !kit_.window_info(*window_)) {
@@ -167,9 +198,17 @@ MenuResult Menu::run() {
     draw_all();
     for (;;) {
         kit_.set_help_category(items_[size_t(current_)].help_category);
-        uint16_t key = canonical_key(kit_.get_key());
+        Input input = kit_.get_input();
         std::optional<int> chosen;
-        switch (key) {
+        if (input.mouse) {
+            chosen = by_mouse(*input.mouse);
+            if (!chosen)
+                continue;
+            input.key = 0;
+        }
+        uint16_t key = canonical_key(input.key);
+        switch (chosen ? 0 : key) {
+        case 0: break;
         case pc::key::kEsc: result.error = KitError::Escape; break;
         case pc::key::kEnter: chosen = current_; break;
         case pc::key::kUp:

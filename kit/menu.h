@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/mouse.h"
 #include "kit/types.h"
 #include "kit/window.h"
 
@@ -93,9 +94,10 @@ private:
     void draw(int index, bool under_bar);
     void draw_all();
     void move_bar(int to);
-    int step(int direction) const;                 // ordered movement, +1 or -1
-    int nearest(int drow, int dcolumn) const;      // two-dimensional movement
-    std::optional<int> by_key(uint16_t key) const; // selection characters and hot keys
+    int step(int direction) const;                              // ordered movement, +1 or -1
+    int nearest(int drow, int dcolumn) const;                   // two-dimensional movement
+    std::optional<int> by_key(uint16_t key) const;              // selection characters and hot keys
+    std::optional<int> by_mouse(const MouseEvent& event) const; // the item clicked
 
     Kit& kit_;
     std::optional<WindowId> window_;

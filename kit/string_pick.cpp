@@ -18,7 +18,7 @@ KitResult<int> pick_string(Kit& kit, const PickWindow& w, const std::vector<std:
     list.draw();
     KitResult<int> chosen = KitError::Escape;
     for (;;) {
-        auto outcome = list.handle(kit.get_key());
+        auto outcome = list.handle(kit.get_input());
         if (outcome == ListBox::Outcome::Chosen) {
             chosen = list.current();
             break;

@@ -59,8 +59,18 @@ void Mouse::reset() {
     max_x_ = g.width - 1;
     min_y_ = 0;
     max_y_ = g.height - 1;
-    x_ = g.width / 2;
-    y_ = g.height / 2;
+    if (placed_) {
+        // The host's pointer has not moved: the same point of the screen in the new units.
+        x_ = int(std::floor(across_ * g.width));
+        y_ = int(std::floor(down_ * g.height));
+        if (g.text) {
+            x_ -= x_ % g.cell_w;
+            y_ -= y_ % g.cell_h;
+        }
+    } else {
+        x_ = g.width / 2;
+        y_ = g.height / 2;
+    }
     clip();
     screen_mask_ = 0xFFFF;
     cursor_mask_ = 0x7700;
@@ -175,15 +185,17 @@ void Mouse::move_to(int x, int y) {
     if (!installed_)
         return;
     Geometry g = geometry();
-    if (g.text) {
-        // A text-mode driver moves in whole cells.
-        x -= x % g.cell_w;
-        y -= y % g.cell_h;
-    }
+    across_ = (std::clamp(x, 0, g.width - 1) + 0.5) / g.width;
+    down_ = (std::clamp(y, 0, g.height - 1) + 0.5) / g.height;
     int old_x = x_, old_y = y_;
     x_ = x;
     y_ = y;
     clip();
+    if (g.text) {
+        // A text-mode driver moves in whole cells.
+        x_ -= x_ % g.cell_w;
+        y_ -= y_ % g.cell_h;
+    }
     bool first = !placed_;
     placed_ = true;
     if (first || x_ != old_x || y_ != old_y) {

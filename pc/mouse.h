@@ -21,7 +21,8 @@ namespace pc {
 //
 // The host moves it and presses its buttons; the program asks through int33(). The pointer
 // is not drawn before the host (or the program) has first placed it, since until then the
-// host's pointer is somewhere else.
+// host's pointer is somewhere else; and once placed, a reset leaves it where the host's
+// pointer is rather than in the middle of the screen.
 class Mouse : public VideoMemoryPort {
 public:
     static constexpr int kButtons = 2;
@@ -92,6 +93,7 @@ private:
     bool installed_;
     int x_ = 0, y_ = 0;
     int min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
+    double across_ = 0.5, down_ = 0.5; // where the host put the pointer, as screen fractions
     uint8_t held_ = 0;
     int counter_ = -1; // shown at 0
     bool placed_ = false;

@@ -83,7 +83,7 @@ TEST(Mouse, PositionRangesClipAndTextSnapsToCells) {
     };
     const std::vector<Case> cases = {
         {0, 639, 0, 199, 100, 50, 96, 48},   // text mode: whole cells of 8
-        {0, 639, 0, 199, 5000, -20, 639, 0}, // the default range is the screen
+        {0, 639, 0, 199, 5000, -20, 632, 0}, // the default range is the screen, in cells
         {80, 160, 40, 80, 0, 199, 80, 80},   // clipped into a smaller box
         {160, 80, 80, 40, 300, 0, 160, 40},  // the driver swaps a range given backwards
         {0, 639, 16, 16, 320, 100, 320, 16}, // a range of one line pins the pointer
@@ -214,6 +214,12 @@ TEST(Mouse, NoPointerInGraphicsModesAndNoneLeftByAModeChange) {
     pc.int10(mode);
     EXPECT_EQ(call(pc, 0x0000).ax, 0xFFFF);
     pc::Regs r = call(pc, 0x0003);
+    EXPECT_EQ(r.cx, 8); // where the host's pointer is: cell 1,1 in 640 × 480
+    EXPECT_EQ(r.dx, 20);
+    pc::Pc unplaced(machine());
+    unplaced.int10(mode);
+    r = call(unplaced, 0x0000);
+    r = call(unplaced, 0x0003);
     EXPECT_EQ(r.cx, 320); // the middle of a 640 × 480 screen
     EXPECT_EQ(r.dx, 240);
     call(pc, 0x0001);

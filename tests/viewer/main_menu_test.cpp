@@ -112,6 +112,46 @@ TEST_F(MainMenu, SelectionCharactersInEitherCaseRunTheirBox) {
         EXPECT_EQ(run(std::string("key ") + key + "\n").status, 0) << key;
 }
 
+TEST_F(MainMenu, AClickOnEachBoxRunsIt) {
+    // As with the selection characters: each box's form, window or error box, left with
+    // Esc (System Info and Paste Image leave themselves at the script's end).
+    struct Case {
+        int box;
+        int row; // of the box: 0 its top line, 1 its text, 2 its bottom line
+        const char* then;
+    };
+    const Case cases[] = {
+        {kShowSequence, 1, "key Esc\n"},
+        {kSystemInfo, 1, ""},
+        {kPaste, 1, ""},
+        {3, 1, "key Esc\n"},
+        {4, 1, "key Esc\n"},
+    };
+    for (const Case& c : cases) {
+        const Box& b = kBoxes[size_t(c.box)];
+        std::string click =
+            "click " + std::to_string(b.row + c.row) + " " + std::to_string(b.column + 14) + "\n";
+        auto r = run(click + c.then + "screen @\n");
+        ASSERT_EQ(r.screens.size(), 1u) << b.text;
+        EXPECT_EQ(box_under_bar(r.screens[0]), c.box) << "after a click on " << b.text;
+    }
+    // Show Picture opens its pick list; Exit Program ends the viewer.
+    const Box& show = kBoxes[kShowPicture];
+    auto r = run("click " + std::to_string(show.row + 1) + " " + std::to_string(show.column + 4) +
+                 "\nscreen @\n");
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_NE(r.screens[0].text(0, 0, 80) + r.screens[0].text(5, 0, 80), "") << r.err;
+    const Box& exit = kBoxes[kExit];
+    EXPECT_EQ(
+        run("click " + std::to_string(exit.row + 1) + " " + std::to_string(exit.column + 4) + "\n")
+            .status,
+        0);
+    // A click beside the boxes does nothing.
+    auto beside = run("click 3 3\nscreen @\n");
+    ASSERT_EQ(beside.screens.size(), 1u);
+    EXPECT_EQ(box_under_bar(beside.screens[0]), kShowPicture);
+}
+
 TEST_F(MainMenu, ArrowsMoveInTwoDimensionsToTheNearestItem) {
     auto r = run("key Right\nscreen @\n"   // Show Picture -> Show Sequence
                  "key Down x3\nscreen @\n" // its bottom line, System Info's top, its text

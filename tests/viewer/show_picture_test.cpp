@@ -233,6 +233,37 @@ TEST_F(ShowPicture, PickListEntersDirectoriesAndGoesBack) {
     EXPECT_EQ(r.screens[3].mode, "mode 03h");
 }
 
+// The list's entries start on screen row 11: <parent>\, A.IFF, B.IFF.
+TEST_F(ShowPicture, AClickSelectsAnEntryAndASecondClickChoosesIt) {
+    add("A.IFF", 320, 200);
+    add("B.IFF", 640, 480);
+    std::vector<std::string> args = {"--drive", "C=" + drive().string()};
+    auto r = session.run(VORLINDE_BIN, args,
+                         "key s\nclick 13 15\nscreen @\nclick 13 15\nscreen @\nkey Esc\n"
+                         "screen @\n");
+    ASSERT_EQ(r.screens.size(), 3u) << r.err;
+    EXPECT_EQ(r.screens[0].mode, "mode 03h");
+    EXPECT_EQ(r.screens[0].text(13, 12, 5), "B.IFF");
+    EXPECT_EQ(r.screens[0].attr(13, 20), 0x79u); // the bar
+    EXPECT_EQ(r.screens[0].attr(12, 20), 0x17u);
+    EXPECT_EQ(r.screens[1].mode, "mode 12h");
+    // Back in the menu with the pointer shown again where it was.
+    EXPECT_EQ(r.screens[2].mode, "mode 03h");
+    EXPECT_EQ(r.screens[2].attr(13, 15), 0x71u ^ 0x77u);
+}
+
+TEST_F(ShowPicture, DraggingPansByTheDraggedDistanceAndTheWheelPansDown) {
+    add("G.IFF", 1024, 600); // mode 10h: a cell of the mouse is 8 by 14 pixels
+    show('g', "drag 20 50 15 40\n" + shot_line(0) + "wheel down x2\n" + shot_line(1) +
+                  "drag 0 0 24 79\n" + shot_line(2) + "drag 24 79 0 0\ndrag 24 79 0 0\n" +
+                  shot_line(3));
+    expect_view("G.IFF", 0, 80, 70, 640, 350, Colours::Picture, 511);
+    expect_view("G.IFF", 1, 80, 110, 640, 350, Colours::Picture, 511); // two notches of 20
+    expect_view("G.IFF", 2, 0, 0, 640, 350, Colours::Picture, 511);
+    // No further than the arrows go: 1024 - 640 across, 511 - 350 down.
+    expect_view("G.IFF", 3, 384, 161, 640, 350, Colours::Picture, 511);
+}
+
 TEST_F(ShowPicture, ADriveWithoutPicturesSaysSo) {
     test::Session bare;
     auto r = bare.run(VORLINDE_BIN, {"--drive", "C=" + bare.dir().string()},

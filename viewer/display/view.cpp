@@ -216,6 +216,7 @@ void picture_help(PictureContext& c) {
     pc::Regs r;
     r.ax = 0x0083;
     pc.int10(r);
+    c.kit.mouse().reinitialise();
 
     c.kit.set_help_category(kPictureHelp);
     c.kit.show_help();
@@ -237,14 +238,53 @@ void picture_help(PictureContext& c) {
 
 namespace {
 
+// Where the mouse was while its left button holds the picture.
+struct Grab {
+    int x = 0, y = 0;
+};
+
+// A notch of the wheel pans as far as this many presses of Up or Down.
+constexpr int kStepsPerNotch = 4;
+
+// Dragging with the left button moves the picture with the pointer; the wheel pans up and
+// down. Both stop where the arrows stop.
+void follow_mouse(PictureContext& c, View& v, std::optional<Grab>& grab) {
+    kit::Mouse& mouse = c.kit.mouse();
+    if (!mouse.present())
+        return;
+    kit::Mouse::State s = mouse.state();
+    bool moved = false;
+    while (auto e = mouse.take_event()) {
+        if (e->kind == kit::MouseEvent::Kind::Wheel) {
+            v.y = int16_t(v.y + e->notches * kStepsPerNotch * v.step_y);
+            moved = true;
+        }
+    }
+    if (!(s.buttons & 1)) {
+        grab.reset();
+    } else {
+        // The driver counts 640 across in every mode; the picture's pixels may be fewer.
+        int across = std::max<int>(c.display.video.screen_width, 1);
+        if (grab) {
+            v.x = int16_t(v.x - (s.x - grab->x) * across / 640);
+            v.y = int16_t(v.y - (s.y - grab->y));
+            moved = moved || s.x != grab->x || s.y != grab->y;
+        }
+        grab = Grab{s.x, s.y};
+    }
+    if (moved)
+        clamp_and_pan(c, v);
+}
+
 // The key loop over a loaded picture, until Esc or Q.
 void run_view(PictureContext& c, const image::ImageDescriptor& d, const image::ColourMap& map) {
     View v;
     v.width = d.width;
     v.height = d.height;
+    std::optional<Grab> grab;
     while (!v.leave) {
-        while (!c.kit.key_ready()) {
-        }
+        while (!c.kit.key_ready())
+            follow_mouse(c, v, grab);
         handle_key(c, v, c.kit.get_key());
         if (v.palette_changed && is_colour_vga(c.display)) {
             load_palette(c.pc, map, v.grey, v.reversed);
@@ -287,6 +327,9 @@ void show_picture(PictureContext& c, std::string_view path) {
             row_block.reset();
             beep_tone(pc, 512);
             beep_tone(pc, 612);
+            // The driver's ranges for the picture's mode, for dragging; the pointer stays
+            // hidden over the picture.
+            c.kit.mouse().reinitialise();
             run_view(c, d, map);
             map.colours.reset();
             set_text_mode(pc);
@@ -294,6 +337,7 @@ void show_picture(PictureContext& c, std::string_view path) {
     }
     in.reset();
     c.kit.set_help_key(pc::key::kF1);
+    c.kit.mouse().flush();
 }
 
 } // namespace viewer

@@ -223,6 +223,7 @@ void playback_help(SequenceContext& c) {
     pc.out8(pc::vga::port::kGfxIndex, pc::vga::gfx::kMode);
     pc.out8(pc::vga::port::kGfxData, 0x00); // read mode 0, write mode 0
     set_mode(pc, 0x83);                     // text mode 3, video memory kept
+    c.kit.mouse().reinitialise();
     c.kit.set_help_category(kPlaybackHelp);
     c.kit.show_help();
     c.kit.clear_screen(0x07);
@@ -242,6 +243,7 @@ void play_sequence(SequenceContext& c, XmsCaller& xms, uint16_t frames, uint16_t
     const SequenceValues& v = c.values;
 
     kit.set_help_key(0);
+    kit.mouse().hide();
     kit::SavedScreen screen = kit.save_screen();
     set_mode(pc, uint8_t(v.sequence_mode));
     clear_video_planes(pc);
@@ -305,6 +307,8 @@ void play_sequence(SequenceContext& c, XmsCaller& xms, uint16_t frames, uint16_t
     set_mode(pc, 0x03);
     if (screen)
         kit.restore_screen(screen);
+    kit.mouse().reinitialise();
+    kit.mouse().show();
     kit.hide_cursor();
     kit.set_help_key(pc::key::kF1);
 }

@@ -160,11 +160,14 @@ void show_picture_action(Viewer& v) {
         }
         return;
     }
+    kit.mouse().hide();
     kit::SavedScreen screen = kit.save_screen();
     PictureContext context{v.pc, kit, v.display, v.picture};
     show_picture(context, *path);
     if (screen)
         kit.restore_screen(screen);
+    kit.mouse().reinitialise();
+    kit.mouse().show();
     kit.hide_cursor();
 }
 
