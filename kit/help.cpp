@@ -23,7 +23,28 @@ constexpr const char* kCategoryNotFound = "Help category not found:   ";
 constexpr const char* kPrompt = "\nPress a key to continue.";
 constexpr const char* kPreviousLabel = "PgUp";
 constexpr const char* kNextLabel = "PgDn";
+constexpr const char* kQuitLabel = "Quit";
 constexpr int kLabelInset = 3; // cells between a corner and its label
+constexpr int kLabelWidth = 4;
+
+// The pointer shown while help is open, also over a picture's help; as it was afterwards.
+class ShownPointer {
+public:
+    explicit ShownPointer(Kit& kit) : kit_(kit), showed_(!kit.mouse().shown()) {
+        if (showed_)
+            kit_.mouse().show();
+    }
+    ~ShownPointer() {
+        if (showed_)
+            kit_.mouse().hide();
+    }
+    ShownPointer(const ShownPointer&) = delete;
+    ShownPointer& operator=(const ShownPointer&) = delete;
+
+private:
+    Kit& kit_;
+    bool showed_;
+};
 
 std::string attr_code(uint8_t attr) {
     return {ctl::kEscape, ctl::kSetAttr, char(attr)};
@@ -76,6 +97,7 @@ struct Help::PageView {
     int number = 0;              // the page's number in it
     std::vector<HelpReference> references;
     int selected = -1;
+    bool has_next = false;
 };
 
 Help::Help(Kit& kit) : kit_(kit) {}
@@ -182,7 +204,41 @@ void Help::show_page(WindowId window, HelpFile& file, PageView& view, uint64_t s
         kit_.border_text(window, BorderEdge::Bottom,
                          width - 1 - kLabelInset - int(std::string_view(kNextLabel).size()),
                          kNextLabel, setup_.border_attr);
+    if (kit_.mouse().present())
+        kit_.border_text(window, BorderEdge::Bottom, (width - kLabelWidth) / 2, kQuitLabel,
+                         setup_.border_attr);
+    view.has_next = page.has_next;
     select(window, view, 0);
+}
+
+uint16_t Help::key_for_mouse(WindowId window, PageView& view, const MouseEvent& m) {
+    if (m.kind == MouseEvent::Kind::Wheel)
+        return m.notches < 0 ? pc::key::kPgUp : pc::key::kPgDn;
+    if (m.kind != MouseEvent::Kind::Click)
+        return 0;
+    if (m.row == place_.bottom) {
+        const int width = place_.right - place_.left + 1;
+        auto on = [&](int at) { return m.column >= at && m.column < at + kLabelWidth; };
+        if (view.number > 0 && on(place_.left + kLabelInset))
+            return pc::key::kPgUp;
+        if (view.has_next && on(place_.right - kLabelInset - kLabelWidth + 1))
+            return pc::key::kPgDn;
+        if (on(place_.left + (width - kLabelWidth) / 2))
+            return pc::key::kEsc;
+        return 0;
+    }
+    auto at = kit_.interior_cell(window, m);
+    if (!at)
+        return 0;
+    for (int i = 0; i < int(view.references.size()); ++i) {
+        const HelpReference& r = view.references[size_t(i)];
+        if (r.row == at->row && at->column >= r.column &&
+            at->column < r.column + int(r.shown.size())) {
+            select(window, view, i);
+            return pc::key::kEnter;
+        }
+    }
+    return 0;
 }
 
 namespace {
@@ -221,6 +277,7 @@ int horizontal_move(const std::vector<HelpReference>& refs, int from, int direct
 
 void Help::run() {
     SavedCursor cursor(kit_);
+    ShownPointer pointer(kit_);
     const uint16_t category_before = kit_.help_category();
     WindowPlace place = place_;
     place.border_attr = setup_.border_attr;
@@ -267,7 +324,9 @@ void Help::run() {
     view.category_start = found->offset;
     show_page(*window, file, view, view.category_start, 0, true);
     for (;;) {
-        const uint16_t key = canonical_key(kit_.get_key());
+        const Input input = kit_.get_input();
+        const uint16_t key =
+            input.mouse ? key_for_mouse(*window, view, *input.mouse) : canonical_key(input.key);
         const int refs = int(view.references.size());
         switch (key) {
         case pc::key::kEsc: close(); return;

@@ -9,6 +9,7 @@
 //     kit.set_help_category(12);   // F1 now shows category 12
 
 #include "kit/help_line.h"
+#include "kit/mouse.h"
 #include "kit/window.h"
 
 #include <array>
@@ -67,6 +68,9 @@ private:
     void show_page(WindowId window, HelpFile& file, PageView& view, uint64_t start, int number,
                    bool record);
     void select(WindowId window, PageView& view, int to);
+    // The key a click or wheel turn stands for: a cross-reference (selected) is Enter, the
+    // bottom border's labels PgUp, PgDn and Esc, the wheel PgUp or PgDn; 0 for none.
+    uint16_t key_for_mouse(WindowId window, PageView& view, const MouseEvent& m);
     void record(uint64_t start);
 
     Kit& kit_;

@@ -94,6 +94,29 @@ TEST_F(HelpE2eTest, OnTheMainMenuF1ShowsCategory12WithPagingCrossReferencesAndHi
     EXPECT_EQ(s[11].raw, s[0].raw);
 }
 
+// The labels sit on the bottom border: PgUp at column 3, Quit in the middle, PgDn at 73.
+TEST_F(HelpE2eTest, ClicksOnLabelsAndCrossReferencesAndTheWheelPage) {
+    put_help(test::help_file_bytes(viewer_help()), drive());
+    auto r = run("key F1\nscreen @\n"
+                 "click 24 74\nscreen @\n"            // 1: PgDn, page 1
+                 "wheel up\nscreen @\n"               // 2: page 0
+                 "wheel down\nscreen @\n"             // 3: page 1
+                 "click 24 4\nscreen @\n"             // 4: PgUp, page 0
+                 "click 24 74\nclick 1 9\nscreen @\n" // 5: on "pictures": its record
+                 "click 24 40\nscreen @\n");          // 6: Quit
+    ASSERT_EQ(r.screens.size(), 7u);
+    const auto& s = r.screens;
+    ASSERT_TRUE(is_help(s[0]));
+    EXPECT_EQ(s[0].text(24, 38, 4), "Quit");
+    EXPECT_EQ(row(s[1], 1), "See pictures.");
+    EXPECT_EQ(row(s[2], 1), "Main one");
+    EXPECT_EQ(row(s[3], 1), "See pictures.");
+    EXPECT_EQ(row(s[4], 1), "Main one");
+    EXPECT_EQ(row(s[5], 1), "Picture help first");
+    EXPECT_FALSE(is_help(s[6]));
+    EXPECT_EQ(s[6].text(11, 30, 17), "│ Show Picture  │");
+}
+
 TEST_F(HelpE2eTest, InAWindowWhoseItemHasNoCategoryF1FallsBackTo12) {
     put_help(test::help_file_bytes(viewer_help()), drive());
     auto r = run("key i\nscreen @\nkey F1\nscreen @\nkey Esc\nscreen @\n");
