@@ -28,7 +28,7 @@ void Kit::error_box(std::string_view message) {
         print_at(*id, 0, 1, text);
     }
     beep();
-    get_key();
+    get_input(); // any key, or a click
     if (id)
         close_window();
 }

@@ -84,6 +84,33 @@ void Form::place_cursor() {
     set_cursor_shape(kit_.pc(), insert_ ? kInsertShape : kOverwriteShape);
 }
 
+void Form::click(const MouseEvent& event) {
+    // Only while the form's window is on top, not under a window one of its hooks opened.
+    if (event.kind != MouseEvent::Kind::Click || !window_ || current_ < 0 ||
+        kit_.active_window() != window_)
+        return;
+    auto at = kit_.interior_cell(*window_, event);
+    if (!at)
+        return;
+    for (int i = 0; i < int(fields_.size()); ++i) {
+        const Field& f = fields_[std::size_t(i)];
+        if (f.def.row != at->row || at->column < f.def.column ||
+            at->column >= f.def.column + f.capacity())
+            continue;
+        if (i != current_) {
+            if (!leave())
+                return;
+            enter(i, EntryDirection::Forward);
+        }
+        // Within the text, never past its end.
+        const Field& now = fields_[std::size_t(current_)];
+        position_ = std::min(
+            {at->column - now.def.column, int(now.text.size()), std::max(now.capacity() - 1, 0)});
+        place_cursor();
+        return;
+    }
+}
+
 void Form::enter(int index, EntryDirection direction) {
     current_ = index;
     Field& f = fields_[std::size_t(index)];
@@ -283,6 +310,12 @@ int Form::run(int start_tag) {
     int start = std::max(find(start_tag), 0);
     enter(start, EntryDirection::Forward);
 
+    // Clicks met while the form (or its key function) waits for a key move the cursor.
+    struct ClickHandler {
+        Kit& kit;
+        Kit::MouseHandler before;
+        ~ClickHandler() { kit.set_mouse_handler(std::move(before)); }
+    } handler{kit_, kit_.set_mouse_handler([this](const MouseEvent& e) { click(e); })};
     int result = 0;
     while (result == 0) {
         uint16_t key = next_key_ ? next_key_() : kit_.get_key();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/form_picture.h"
+#include "kit/mouse.h"
 #include "kit/types.h"
 #include "kit/window.h"
 
@@ -127,6 +128,8 @@ private:
     void draw(int index, bool editing);
     void place_cursor();
     void enter(int index, EntryDirection direction);
+    // A click on a field moves the cursor into it, at the character clicked.
+    void click(const MouseEvent& event);
     bool leave();
     Step edit_key(uint16_t key);
     void type_char(uint8_t ch, bool replace);

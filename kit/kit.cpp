@@ -124,10 +124,17 @@ uint16_t Kit::get_key() {
             show_help();
         }
     }
-    // Clicks made while only a key will do are dropped, so none acts later.
-    for (;;)
-        if (Input in = get_input(); !in.mouse)
+    // Clicks made while only a key will do go to the handler or are dropped, so none acts
+    // later.
+    for (;;) {
+        Input in = get_input();
+        if (!in.mouse)
             return in.key;
+        if (mouse_handler_) {
+            auto handler = mouse_handler_; // a copy: the handler may replace itself
+            handler(*in.mouse);
+        }
+    }
 }
 
 void Kit::show_help() {

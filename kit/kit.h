@@ -149,6 +149,14 @@ public:
     // Waits for a key or a mouse event (a press of either button, a turn of the wheel).
     // The help key runs the help handler, as in get_key().
     Input get_input();
+    // What get_key() does with the mouse events it meets while it waits for a key: hands
+    // them to this handler (a form moving into the field clicked, a box whose letters are
+    // clickable), or drops them when there is none. Returns the handler it replaces.
+    using MouseHandler = std::function<void(const MouseEvent&)>;
+    MouseHandler set_mouse_handler(MouseHandler handler) {
+        std::swap(handler, mouse_handler_);
+        return handler;
+    }
     // The interior cell of window `id` under a mouse event, none when it lies outside.
     std::optional<CursorPos> interior_cell(WindowId id, const MouseEvent& event) const;
     // Waits for a key. The help key, when a handler is set, runs the handler and is not
@@ -239,6 +247,7 @@ private:
     std::vector<uint16_t> help_stack_;
     std::unique_ptr<CriticalErrorBox> critical_;
     std::unique_ptr<Mouse> mouse_;
+    MouseHandler mouse_handler_;
 };
 
 } // namespace kit

@@ -39,10 +39,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// A click on the echo position (the cursor) is Enter, the default; on one of the accepted
+// characters shown on the screen (the prompt's "Y/N"), that character.
+uint16_t key_for_click(Kit& kit, const MouseEvent& m, std::string_view accepted) {
+    if (m.kind != MouseEvent::Kind::Click)
+        return 0;
+    CursorPos cursor = kit.cursor();
+    if (cursor.row == m.row && cursor.column == m.column)
+        return pc::key::kEnter;
+    uint8_t shown = uint8_t(kit.screen().cell(m.row, m.column));
+    for (char a : accepted)
+        if (shown != 0 && to_upper(uint8_t(a)) == to_upper(shown))
+            return uint16_t(uint8_t(a));
+    return 0;
+}
+
+} // namespace
+
 char ask_char(Kit& kit, std::string_view accepted, char default_char) {
     PromptCursor cursor(kit);
     for (;;) {
-        uint16_t key = canonical_key(kit.get_key());
+        Input input = kit.get_input();
+        uint16_t key = input.mouse ? key_for_click(kit, *input.mouse, accepted) : input.key;
+        key = canonical_key(key);
         uint8_t ch = uint8_t(key);
         if (key == pc::key::kEsc)
             return 0;

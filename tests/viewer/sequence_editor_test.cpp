@@ -124,6 +124,22 @@ TEST_F(SequenceEditorTest, TheNewFormAsLaidOut) {
     EXPECT_EQ(cursor(s), "9,21 shown");
 }
 
+// Filename is at row 9 from column 21, File Spec at row 13 from column 22.
+TEST_F(SequenceEditorTest, AClickMovesIntoTheFieldAtThatPlace) {
+    auto r = run("key q\ntype WALK\nclick 13 30\nscreen @\ntype AB\nclick 9 23\ntype X\n"
+                 "screen @\nkey Esc\n");
+    ASSERT_EQ(r.screens.size(), 2u) << r.err;
+    // Past the end of a field's text: at its end.
+    EXPECT_EQ(r.screens[0].cursor_row, 13);
+    EXPECT_EQ(r.screens[0].cursor_column, 22);
+    EXPECT_EQ(r.screens[1].text(13, 22, 3), "AB ");
+    // Within it: at the character clicked.
+    EXPECT_EQ(r.screens[1].cursor_row, 9);
+    EXPECT_EQ(r.screens[1].cursor_column, 24);
+    EXPECT_NE(r.screens[1].text(9, 21, 5), "WALK ");
+    EXPECT_EQ(r.screens[1].text(9, 21, 2), "WA");
+}
+
 TEST_F(SequenceEditorTest, F10SavesAtOnceWithoutTheQuestion) {
     auto r = run(std::string("key q\n") + kFill + "screen @\nkey F10\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 2u);
