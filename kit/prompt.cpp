@@ -42,12 +42,14 @@ private:
 namespace {
 
 // A click on the echo position (the cursor) is Enter, the default; on one of the accepted
-// characters shown on the screen (the prompt's "Y/N"), that character.
+// characters shown on the prompt's line (its "Y/N"), that character.
 uint16_t key_for_click(Kit& kit, const MouseEvent& m, std::string_view accepted) {
     if (m.kind != MouseEvent::Kind::Click)
         return 0;
     CursorPos cursor = kit.cursor();
-    if (cursor.row == m.row && cursor.column == m.column)
+    if (cursor.row != m.row)
+        return 0; // only the prompt's own line
+    if (cursor.column == m.column)
         return pc::key::kEnter;
     uint8_t shown = uint8_t(kit.screen().cell(m.row, m.column));
     for (char a : accepted)
