@@ -24,7 +24,10 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$tmp/display")"
 
 mkdir "$tmp/c"
-SDL_AUDIODRIVER=dummy "$vorlinde" --display=window --drive C="$tmp/c" >"$tmp/out" 2>&1 &
+# Under the sanitizers, leaks are not looked for here: D-Bus and Mesa, which SDL's X11 driver
+# starts, keep memory to the end (the in-process window tests check our own code for leaks).
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy \
+  "$vorlinde" --display=window --drive C="$tmp/c" >"$tmp/out" 2>&1 &
 program=$!
 window=$(timeout 20 xdotool search --sync --name '^Vorlinde-PC' | head -n 1)
 sleep 1 # the first frame
