@@ -26,7 +26,7 @@ const std::array<Box, 7> kBoxes{{
 }};
 constexpr int kExit = 0, kShowPicture = 1, kShowSequence = 2, kSystemInfo = 5, kPaste = 6;
 
-class MainMenu : public ::testing::Test {
+class MainMenuTest : public ::testing::Test {
 protected:
     test::SessionResult run(const std::string& script, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--drive", "C=" + session.dir().string()};
@@ -48,7 +48,7 @@ protected:
     test::Session session;
 };
 
-TEST_F(MainMenu, StartsAsTheLayoutGivesIt) {
+TEST_F(MainMenuTest, StartsAsTheLayoutGivesIt) {
     auto r = run("screen @\n");
     EXPECT_EQ(r.status, 3) << r.err;
     ASSERT_EQ(r.screens.size(), 1u);
@@ -83,7 +83,7 @@ TEST_F(MainMenu, StartsAsTheLayoutGivesIt) {
     EXPECT_FALSE(s.cursor_shown);
 }
 
-TEST_F(MainMenu, SelectionCharactersInEitherCaseRunTheirBox) {
+TEST_F(MainMenuTest, SelectionCharactersInEitherCaseRunTheirBox) {
     // New Sequence opens its form, and Show Sequence and Edit Sequence (without a sequence
     // directory) their error box: Esc leaves each, back to the menu.
     struct Case {
@@ -112,7 +112,7 @@ TEST_F(MainMenu, SelectionCharactersInEitherCaseRunTheirBox) {
         EXPECT_EQ(run(std::string("key ") + key + "\n").status, 0) << key;
 }
 
-TEST_F(MainMenu, AClickOnEachBoxRunsIt) {
+TEST_F(MainMenuTest, AClickOnEachBoxRunsIt) {
     // As with the selection characters: each box's form, window or error box, left with
     // Esc (System Info and Paste Image leave themselves at the script's end).
     struct Case {
@@ -152,7 +152,7 @@ TEST_F(MainMenu, AClickOnEachBoxRunsIt) {
     EXPECT_EQ(box_under_bar(beside.screens[0]), kShowPicture);
 }
 
-TEST_F(MainMenu, ArrowsMoveInTwoDimensionsToTheNearestItem) {
+TEST_F(MainMenuTest, ArrowsMoveInTwoDimensionsToTheNearestItem) {
     auto r = run("key Right\nscreen @\n"   // Show Picture -> Show Sequence
                  "key Down x3\nscreen @\n" // its bottom line, System Info's top, its text
                  "key Down x3\nscreen @\n" // past System Info to Paste Image's text line
@@ -168,19 +168,19 @@ TEST_F(MainMenu, ArrowsMoveInTwoDimensionsToTheNearestItem) {
     EXPECT_EQ(box_under_bar(r.screens[5]), -1);
 }
 
-TEST_F(MainMenu, EnterOnABorderLineRunsItsBox) {
+TEST_F(MainMenuTest, EnterOnABorderLineRunsItsBox) {
     // Up to Show Picture's top line, Left to Exit Program's top line.
     auto r = run("key Up\nkey Left\nkey Enter\n");
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(MainMenu, EscRestartsTheMenuOnShowPicture) {
+TEST_F(MainMenuTest, EscRestartsTheMenuOnShowPicture) {
     auto r = run("key Right\nkey Esc\nscreen @\n");
     ASSERT_EQ(r.screens.size(), 1u);
     EXPECT_EQ(box_under_bar(r.screens[0]), kShowPicture);
 }
 
-TEST_F(MainMenu, WithoutXmsShowSequenceShowsTheErrorBox) {
+TEST_F(MainMenuTest, WithoutXmsShowSequenceShowsTheErrorBox) {
     auto r = run("key h\nscreen @\nkey Space\nscreen @\n", {"--xms", "none"});
     ASSERT_EQ(r.screens.size(), 2u);
     EXPECT_NE(r.raw_screens[0].find("[ Error ]"), std::string::npos) << r.raw_screens[0];
@@ -189,7 +189,7 @@ TEST_F(MainMenu, WithoutXmsShowSequenceShowsTheErrorBox) {
     EXPECT_EQ(box_under_bar(r.screens[1]), kShowSequence);
 }
 
-TEST_F(MainMenu, ExitGivesBackTheDosScreenAfterTheBanner) {
+TEST_F(MainMenuTest, ExitGivesBackTheDosScreenAfterTheBanner) {
     auto r = run("key Right\nkey x\nscreen @\n");
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.screens.size(), 1u);
@@ -216,7 +216,7 @@ TEST_F(MainMenu, ExitGivesBackTheDosScreenAfterTheBanner) {
     EXPECT_TRUE(s.cursor_shown);
 }
 
-TEST_F(MainMenu, TheSameScriptGivesTheSameScreens) {
+TEST_F(MainMenuTest, TheSameScriptGivesTheSameScreens) {
     const char* script = "key Right\nscreen @\nkey Down\nkey Esc\nscreen @\nkey x\nscreen @\n";
     auto a = run(script);
     auto b = run(script);

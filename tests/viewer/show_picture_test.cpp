@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 enum class Colours { Picture, EgaDefault };
 
-class ShowPicture : public ::testing::Test {
+class ShowPictureTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(drive() / "PICTURE"); }
     fs::path drive() const { return session.dir() / "drive"; }
@@ -78,7 +78,7 @@ protected:
     std::map<std::string, test::RgbImage> references;
 };
 
-TEST_F(ShowPicture, SmallPictureFitsAndTheArrowsLeaveTheViewAlone) {
+TEST_F(ShowPictureTest, SmallPictureFitsAndTheArrowsLeaveTheViewAlone) {
     add("A.IFF", 320, 200);
     auto r = show('a', shot_line(0) + "screen @\nkey Right x3\nkey Down x3\n" + shot_line(1) +
                            "key Esc\nscreen @\n");
@@ -92,7 +92,7 @@ TEST_F(ShowPicture, SmallPictureFitsAndTheArrowsLeaveTheViewAlone) {
     EXPECT_FALSE(r.screens[1].cursor_shown);
 }
 
-TEST_F(ShowPicture, ModeFollowsThePictureSize) {
+TEST_F(ShowPictureTest, ModeFollowsThePictureSize) {
     add("B.IFF", 640, 480);
     add("C.IFF", 640, 200);
     add("D.IFF", 640, 257);
@@ -114,7 +114,7 @@ TEST_F(ShowPicture, ModeFollowsThePictureSize) {
     expect_view("B.IFF", 0, 0, 0, 640, 480, Colours::Picture);
 }
 
-TEST_F(ShowPicture, TallPictureOnTheEgaPansInStepsAndSlowSteps) {
+TEST_F(ShowPictureTest, TallPictureOnTheEgaPansInStepsAndSlowSteps) {
     add("B.IFF", 640, 480);
     auto r = show(
         'b', "key Down x30\nkey Right x2\n" + shot_line(0) + "key s\nkey Up x3\n" + shot_line(1),
@@ -123,7 +123,7 @@ TEST_F(ShowPicture, TallPictureOnTheEgaPansInStepsAndSlowSteps) {
     expect_view("B.IFF", 1, 0, 127, 640, 350, Colours::EgaDefault);
 }
 
-TEST_F(ShowPicture, WideAndLargePicturesUseTheVirtualScreen) {
+TEST_F(ShowPictureTest, WideAndLargePicturesUseTheVirtualScreen) {
     add("E.IFF", 641, 300);
     add("F.IFF", 752, 800);
     add("G.IFF", 1024, 600);
@@ -151,7 +151,7 @@ TEST_F(ShowPicture, WideAndLargePicturesUseTheVirtualScreen) {
     expect_view("H.IFF", 3, 17, 0, 640, 350, Colours::Picture);
 }
 
-TEST_F(ShowPicture, GreyAndReversedPalettesOnTheVga) {
+TEST_F(ShowPictureTest, GreyAndReversedPalettesOnTheVga) {
     add("A.IFF", 320, 200);
     auto r = show('a', "key b\nkey i\n" + shot_line(0) + "key c\n" + shot_line(1) + "key i\n" +
                            shot_line(2));
@@ -181,7 +181,7 @@ TEST_F(ShowPicture, GreyAndReversedPalettesOnTheVga) {
     expect_view("A.IFF", 2, 0, 0, 320, 200, Colours::Picture);
 }
 
-TEST_F(ShowPicture, PaletteKeysChangeNothingOnTheEgaAndHSwitchesToMode10h) {
+TEST_F(ShowPictureTest, PaletteKeysChangeNothingOnTheEgaAndHSwitchesToMode10h) {
     add("C.IFF", 640, 200);
     auto r = show('c', "key b\nkey i\n" + shot_line(0) + "key h\nscreen @\n" + shot_line(1),
                   {"--adapter", "ega"});
@@ -191,7 +191,7 @@ TEST_F(ShowPicture, PaletteKeysChangeNothingOnTheEgaAndHSwitchesToMode10h) {
     expect_view("C.IFF", 1, 0, 0, 640, 350, Colours::EgaDefault);
 }
 
-TEST_F(ShowPicture, HelpAndBackLeavesPicturePaletteAndPanAsTheyWere) {
+TEST_F(ShowPictureTest, HelpAndBackLeavesPicturePaletteAndPanAsTheyWere) {
     add("G.IFF", 1024, 600);
     show('g',
          "key Down x7\nkey s\nkey Right x5\nkey b\n" + shot_line(0) + "key F1\n" + shot_line(1));
@@ -200,7 +200,7 @@ TEST_F(ShowPicture, HelpAndBackLeavesPicturePaletteAndPanAsTheyWere) {
     EXPECT_TRUE(before.pixels == after.pixels);
 }
 
-TEST_F(ShowPicture, AFileThatIsNoPictureGivesTheErrorBox) {
+TEST_F(ShowPictureTest, AFileThatIsNoPictureGivesTheErrorBox) {
     add("A.IFF", 320, 200);
     std::ofstream(drive() / "PICTURE" / "NOTES.TXT") << "not a picture\r\n";
     auto r = show('n', "screen @\nkey Enter\nscreen @\n");
@@ -212,7 +212,7 @@ TEST_F(ShowPicture, AFileThatIsNoPictureGivesTheErrorBox) {
     EXPECT_EQ(r.screens[1].text(11, 30, 17), "│ Show Picture  │");
 }
 
-TEST_F(ShowPicture, PickListEntersDirectoriesAndGoesBack) {
+TEST_F(ShowPictureTest, PickListEntersDirectoriesAndGoesBack) {
     add("A.IFF", 320, 200);
     fs::create_directories(drive() / "PICTURE" / "SUB");
     test::write_ilbm(test::make_test_picture(320, 200), drive() / "PICTURE" / "SUB" / "Z.IFF");
@@ -234,7 +234,7 @@ TEST_F(ShowPicture, PickListEntersDirectoriesAndGoesBack) {
 }
 
 // The list's entries start on screen row 11: <parent>\, A.IFF, B.IFF.
-TEST_F(ShowPicture, AClickSelectsAnEntryAndASecondClickChoosesIt) {
+TEST_F(ShowPictureTest, AClickSelectsAnEntryAndASecondClickChoosesIt) {
     add("A.IFF", 320, 200);
     add("B.IFF", 640, 480);
     std::vector<std::string> args = {"--drive", "C=" + drive().string()};
@@ -252,7 +252,7 @@ TEST_F(ShowPicture, AClickSelectsAnEntryAndASecondClickChoosesIt) {
     EXPECT_EQ(r.screens[2].attr(13, 15), 0x71u ^ 0x77u);
 }
 
-TEST_F(ShowPicture, DraggingPansByTheDraggedDistanceAndTheWheelPansDown) {
+TEST_F(ShowPictureTest, DraggingPansByTheDraggedDistanceAndTheWheelPansDown) {
     add("G.IFF", 1024, 600); // mode 10h: a cell of the mouse is 8 by 14 pixels
     show('g', "drag 20 50 15 40\n" + shot_line(0) + "wheel down x2\n" + shot_line(1) +
                   "drag 0 0 24 79\n" + shot_line(2) + "drag 24 79 0 0\ndrag 24 79 0 0\n" +
@@ -264,7 +264,7 @@ TEST_F(ShowPicture, DraggingPansByTheDraggedDistanceAndTheWheelPansDown) {
     expect_view("G.IFF", 3, 384, 161, 640, 350, Colours::Picture, 511);
 }
 
-TEST_F(ShowPicture, ADriveWithoutPicturesSaysSo) {
+TEST_F(ShowPictureTest, ADriveWithoutPicturesSaysSo) {
     test::Session bare;
     auto r = bare.run(VORLINDE_BIN, {"--drive", "C=" + bare.dir().string()},
                       "key s\nscreen @\nkey Enter\nscreen @\n");
@@ -278,7 +278,7 @@ TEST_F(ShowPicture, ADriveWithoutPicturesSaysSo) {
 
 // Show Picture on a floppy drive with no disk in it: the kit's window asks; Fail gives the
 // program's own message, Retry after the disk key lists the pictures.
-TEST_F(ShowPicture, AnEmptyFloppyDriveAsksAndThenSaysWhatFailed) {
+TEST_F(ShowPictureTest, AnEmptyFloppyDriveAsksAndThenSaysWhatFailed) {
     test::Session floppy;
     for (const char* disk : {"1", "2"}) {
         fs::create_directories(floppy.dir() / disk / "PICTURE");
