@@ -95,9 +95,22 @@ CriticalAnswer CriticalErrorBox::ask(const pc::dos::CriticalError& error) {
 
     CriticalAnswer answer = CriticalAnswer::Fail;
     for (bool answered = false; !answered;) {
-        const char typed = lower(char(kit_.pc().get_key() & 0xFF));
+        // A letter, or a click on its word. Nothing else, not even the help key, does a thing.
+        char typed = 0;
+        if (auto event = kit_.mouse().take_event()) {
+            for (const Choice& c : choices_) {
+                if (event->kind == MouseEvent::Kind::Click && event->row == c.row &&
+                    event->column >= c.column && event->column < c.column + c.width)
+                    typed = c.letter;
+            }
+        } else if (!kit_.pc().keyboard().empty()) {
+            typed = char(kit_.pc().get_key() & 0xFF);
+        } else {
+            kit_.pc().wait_input();
+            continue;
+        }
         for (const Choice& c : choices_) {
-            if (typed == lower(c.letter)) {
+            if (typed != 0 && lower(typed) == lower(c.letter)) {
                 answer = c.answer;
                 answered = true;
             }

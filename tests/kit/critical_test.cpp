@@ -153,6 +153,26 @@ TEST_F(CriticalBoxTest, EachLetterInEitherCaseGivesItsAnswer) {
     }
 }
 
+// The words can be clicked: a click on "Fail" answers Fail, and the key typed after the
+// click (A, which would abort) is left unread.
+TEST_F(CriticalBoxTest, AClickOnAWordAnswersAsItsLetterDoes) {
+    ASSERT_TRUE(dos().eject('A'));
+    feeder_.keys = {letter('a')};
+    feeder_.on_key_wait = [&] {
+        const auto [row, column] = find(frame(), "Fail?");
+        ASSERT_GE(row, 0) << dump(frame());
+        pc_->mouse().move_to_cell(row, column + 2);
+        pc_->mouse().set_buttons(pc::Mouse::kLeft);
+        pc_->mouse().set_buttons(0);
+        feeder_.on_key_wait = nullptr;
+    };
+    auto opened = dos().open("A:\\FILE.TXT", OpenMode::Read);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), DosError::DriveNotReady);
+    EXPECT_EQ(pc_->keyboard().pop(), std::optional<uint16_t>(letter('a')));
+    EXPECT_EQ(kit_->open_window_count(), 0);
+}
+
 TEST_F(CriticalBoxTest, InAGraphicsModeItAnswersFailWithoutDrawing) {
     pc::Regs mode;
     mode.ax = 0x0012; // 640x480 in 16 colours
