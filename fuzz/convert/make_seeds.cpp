@@ -1,6 +1,7 @@
 // Writes the seed corpora for the converter fuzz targets: ILBM files of every form into the
 // first directory, PNG files of every colour type into the second.
 
+#include "fuzz/seed_file.h"
 #include "tools/ilbm/ilbm_encode.h"
 #include "tools/ilbm/png_io.h"
 
@@ -40,15 +41,6 @@ ti::Picture picture(std::uint32_t width, std::uint32_t height, ti::PixelFormat f
     return p;
 }
 
-bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +76,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> file;
         std::string error;
         if (!ti::encode_ilbm(s.picture, s.options, file, error) ||
-            !save(std::string(argv[1]) + "/seed" + std::to_string(n) + ".iff", file)) {
+            !fuzz::save_seed(std::string(argv[1]) + "/seed" + std::to_string(n) + ".iff", file)) {
             std::fprintf(stderr, "seed %d: %s\n", n, error.c_str());
             return 1;
         }
@@ -100,7 +92,8 @@ int main(int argc, char** argv) {
             },
             png, error);
         if ((s.picture.format != ti::PixelFormat::indexed || !s.picture.palette.empty()) &&
-            (!png_ok || !save(std::string(argv[2]) + "/seed" + std::to_string(n) + ".png", png))) {
+            (!png_ok ||
+             !fuzz::save_seed(std::string(argv[2]) + "/seed" + std::to_string(n) + ".png", png))) {
             std::fprintf(stderr, "png seed %d: %s\n", n, error.c_str());
             return 1;
         }
@@ -152,7 +145,7 @@ int main(int argc, char** argv) {
         form("ILBM", join({bmhd(15, 0), dcol, dcol_body})),
     };
     for (const auto& file : hand) {
-        if (!save(std::string(argv[1]) + "/seed" + std::to_string(n++) + ".iff", file)) {
+        if (!fuzz::save_seed(std::string(argv[1]) + "/seed" + std::to_string(n++) + ".iff", file)) {
             return 1;
         }
     }

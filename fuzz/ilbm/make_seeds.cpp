@@ -1,6 +1,7 @@
 // Writes a small seed corpus for the ILBM fuzz target into the directory given: pictures of
 // our writer in several shapes and a few hand-made variants.
 
+#include "fuzz/seed_file.h"
 #include "io/memory_stream.h"
 #include "viewer/image/ilbm.h"
 
@@ -43,15 +44,6 @@ std::vector<std::uint8_t> picture(std::uint16_t width, std::uint16_t height, std
     return out.bytes();
 }
 
-bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +71,7 @@ int main(int argc, char** argv) {
     cut.resize(cut.size() / 2);
     seeds.push_back(cut);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
-        if (!save(dir + "/seed" + std::to_string(i) + ".iff", seeds[i])) {
+        if (!fuzz::save_seed(dir + "/seed" + std::to_string(i) + ".iff", seeds[i])) {
             std::perror(dir.c_str());
             return 1;
         }
