@@ -186,7 +186,7 @@ bool decode_picture(io::InputStream& in, IndexedPicture& picture, std::string& e
     return true;
 }
 
-bool encode_picture(io::OutputStream& out, const IndexedPicture& picture, std::string& error) {
+Picture as_picture(const IndexedPicture& picture) {
     Picture p;
     p.width = picture.width;
     p.height = picture.height;
@@ -195,6 +195,11 @@ bool encode_picture(io::OutputStream& out, const IndexedPicture& picture, std::s
     p.palette = picture.palette;
     p.x_aspect = picture.x_aspect;
     p.y_aspect = picture.y_aspect;
+    return p;
+}
+
+bool encode_picture(io::OutputStream& out, const IndexedPicture& picture, std::string& error) {
+    const Picture p = as_picture(picture);
     std::vector<std::uint8_t> file;
     if (!encode_ilbm(p, EncodeOptions{}, file, error)) {
         return false;

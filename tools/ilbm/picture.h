@@ -48,6 +48,9 @@ struct Picture {
     std::uint8_t y_aspect = 1;
 };
 
+// The indexed picture as a Picture of its own kind, for the writers that take any form.
+Picture as_picture(const IndexedPicture& picture);
+
 constexpr unsigned channels_of(PixelFormat f) {
     return f == PixelFormat::indexed ? 1u : f == PixelFormat::rgb ? 3u : 4u;
 }

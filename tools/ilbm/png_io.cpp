@@ -396,15 +396,7 @@ bool write_png(std::FILE* file, const Picture& picture, std::string& error) {
 }
 
 bool write_png(std::FILE* file, const IndexedPicture& picture, std::string& error) {
-    Picture p;
-    p.width = picture.width;
-    p.height = picture.height;
-    p.format = PixelFormat::indexed;
-    p.pixels = picture.pixels;
-    p.palette = picture.palette;
-    p.x_aspect = picture.x_aspect;
-    p.y_aspect = picture.y_aspect;
-    return write_png(file, p, error);
+    return write_png(file, as_picture(picture), error);
 }
 
 } // namespace tools::ilbm
