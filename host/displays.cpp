@@ -32,7 +32,13 @@ DisplayKind resolve_auto_display(bool have_script) {
 pc::Result<std::unique_ptr<pc::Console>, std::string>
 open_display(DisplayKind display, const LaunchOptions& options, HostActions actions) {
     std::string error;
-    std::unique_ptr<pc::Console> console;
+    std::unique_ptr<FrameLog> log;
+    if (options.frame_log && display != DisplayKind::None && display != DisplayKind::Auto) {
+        log = FrameLog::open(*options.frame_log, error);
+        if (!log)
+            return error;
+    }
+    std::unique_ptr<PacedConsole> console;
     switch (display) {
     case DisplayKind::Terminal: {
         TerminalOptions terminal;
@@ -53,7 +59,9 @@ open_display(DisplayKind display, const LaunchOptions& options, HostActions acti
     }
     if (!console)
         return error;
-    return console;
+    if (log)
+        console->set_frame_log(std::move(log));
+    return std::unique_ptr<pc::Console>(std::move(console));
 }
 
 } // namespace host

@@ -146,6 +146,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!need("--cwd-file"))
                 return r;
             o.cwd_file = v;
+        } else if (matches(arg, "--frame-log")) {
+            if (!need("--frame-log"))
+                return r;
+            o.frame_log = v;
         } else if (matches(arg, "--script")) {
             if (!need("--script"))
                 return r;
@@ -183,6 +187,8 @@ Options (the PC's; the program itself takes no arguments):
                              (whole-pixel prescale, then one smooth step)
   --cwd-file FILE            at exit, write the host path of the final current directory
   --script FILE              drive the session from a script
+  --frame-log FILE           write a line to FILE for each key the terminal or window
+                             takes and each frame it shows, with the time in microseconds
   --help                     show this help and exit
   --version                  show the version and exit
 

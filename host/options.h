@@ -32,6 +32,8 @@ struct LaunchOptions {
     WindowScale scale = WindowScale::Nearest;
     std::optional<std::filesystem::path> cwd_file;
     std::optional<std::filesystem::path> script;
+    // Where the showing front-end logs the keys it takes and the frames it shows.
+    std::optional<std::filesystem::path> frame_log;
     // A host directory or picture to open (the viewer's `vorlinde DIR`), not a DOS argument.
     std::optional<std::filesystem::path> open;
     bool help = false;

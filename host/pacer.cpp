@@ -140,7 +140,7 @@ void PacedConsole::pump(pc::Pc& pc, int64_t wait_us, Frame frame) {
     uint64_t now = host_now_us();
     if (auto deadline = host_deadline_us())
         wait_us = std::min(wait_us, until(*deadline, now));
-    if (frame_pending(pc))
+    if (frame_pending(pc) && can_draw())
         wait_us = std::min(wait_us, until(last_present_us_ + frame_interval_us_, now));
     if (notice_id_ && now < notice_until_us_)
         wait_us = std::min(wait_us, until(notice_until_us_, now));
@@ -155,7 +155,11 @@ void PacedConsole::pump(pc::Pc& pc, int64_t wait_us, Frame frame) {
 
 void PacedConsole::handle(pc::Pc& pc, const HostInput& input) {
     switch (input.kind) {
-    case HostInput::Kind::Key: keys_.push_back(input.key); break;
+    case HostInput::Kind::Key:
+        if (frame_log_)
+            frame_log_->key(host_now_us(), input.key);
+        keys_.push_back(input.key);
+        break;
     case HostInput::Kind::Mouse:
         // Keys typed before it reach the program first.
         deliver(pc);
@@ -195,7 +199,7 @@ bool PacedConsole::frame_pending(pc::Pc& pc) const {
 }
 
 void PacedConsole::present(pc::Pc& pc, Frame frame) {
-    if (!frame_pending(pc))
+    if (!frame_pending(pc) || !can_draw())
         return;
     uint64_t now = host_now_us();
     if (frame == Frame::WhenDue && ever_presented_ && now < last_present_us_ + frame_interval_us_)
@@ -204,7 +208,9 @@ void PacedConsole::present(pc::Pc& pc, Frame frame) {
     StatusKey status = status_key(pc);
     bool full = redraw_;
     redraw_ = false;
-    draw(pc, full);
+    uint64_t bytes = draw(pc, full);
+    if (frame_log_)
+        frame_log_->frame(host_now_us(), pc.vga().text_mode(), bytes);
     ever_presented_ = true;
     shown_generation_ = generation;
     shown_status_ = status;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/frame_log.h"
 #include "pc/console.h"
 
 #include <chrono>
@@ -69,12 +70,19 @@ public:
     // that could not be kept, a sound that could not start).
     const std::vector<std::string>& warnings() const { return warnings_; }
     void add_warning(std::string line) { warnings_.push_back(std::move(line)); }
+    // Logs every key taken and frame shown from now on.
+    void set_frame_log(std::unique_ptr<FrameLog> log) { frame_log_ = std::move(log); }
 
 protected:
     PacedConsole(int max_frames_per_second, HostActions actions);
 
-    // Draws the PC's display as it stands, everything when `full`.
-    virtual void draw(pc::Pc& pc, bool full) = 0;
+    // Draws the PC's display as it stands, everything when `full`; returns the bytes sent to
+    // show it (0 where they are not counted).
+    virtual uint64_t draw(pc::Pc& pc, bool full) = 0;
+    // False while the front-end cannot take a frame yet (a terminal still showing the last
+    // one): the newest picture is drawn once it can, and the ones between are dropped.
+    // read_host must then wake when it becomes true.
+    virtual bool can_draw() const { return true; }
     // Waits up to `wait_us` (0: not at all) for host input and appends what came.
     virtual void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) = 0;
     // The host time by which read_host must run again (an Esc waiting for the rest of its
@@ -125,6 +133,7 @@ private:
     uint64_t poll_generation_ = 0;
     int quiet_polls_ = 0;
     std::vector<std::string> warnings_;
+    std::unique_ptr<FrameLog> frame_log_;
     std::string notice_;
     uint64_t notice_id_ = 0; // 0: no notice
     uint64_t notice_until_us_ = 0;

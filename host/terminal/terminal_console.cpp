@@ -45,7 +45,7 @@ void TerminalConsole::keep_events(std::vector<InputEvent> events) {
             keep_key(e.key);
 }
 
-void TerminalConsole::draw(pc::Pc& pc, bool full) {
+uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
     // A row below the PC's screen, when there is one, carries the status line.
     bool status_row = size_.rows > pc::TextFrame::kRows;
     std::string bytes = painter_.paint(pc.vga(), size_, full);
@@ -59,6 +59,7 @@ void TerminalConsole::draw(pc::Pc& pc, bool full) {
     }
     if (!bytes.empty())
         tty_->write_all(bytes);
+    return bytes.size();
 }
 
 void TerminalConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) {

@@ -43,7 +43,7 @@ public:
     void keep_events(std::vector<terminal::InputEvent> events);
 
 private:
-    void draw(pc::Pc& pc, bool full) override;
+    uint64_t draw(pc::Pc& pc, bool full) override;
     void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) override;
     std::optional<uint64_t> host_deadline_us() const override { return decoder_.deadline_us(); }
     HostInput mouse_input(pc::Pc& pc, const terminal::MouseReport& report);

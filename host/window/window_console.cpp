@@ -140,13 +140,14 @@ void WindowConsole::take_picture(pc::Pc& pc) {
     have_frame_ = true;
 }
 
-void WindowConsole::draw(pc::Pc& pc, bool) {
+uint64_t WindowConsole::draw(pc::Pc& pc, bool) {
     take_picture(pc);
     if (std::string status = status_line(pc); status != shown_status_) {
         display_->set_status(status);
         shown_status_ = status;
     }
     display_->present();
+    return 0;
 }
 
 bool WindowConsole::read_window_pixels(pc::Pc& pc, pc::PixelFrame& out) {

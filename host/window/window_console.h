@@ -45,7 +45,7 @@ public:
     int audio_sample_rate_hz() const { return audio_ ? audio_->sample_rate_hz() : 0; }
 
 private:
-    void draw(pc::Pc& pc, bool full) override;
+    uint64_t draw(pc::Pc& pc, bool full) override;
     void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) override;
     std::optional<uint64_t> host_deadline_us() const override;
     void handle(pc::Pc& pc, const SDL_Event& event, std::vector<HostInput>& out);

@@ -8,10 +8,27 @@
 namespace {
 
 TEST(Options, ReadsEveryOptionInBothSpellings) {
-    auto r = host::parse_options({"--display=none", "--drive", "c=/tmp/x", "--drive=A=/d1",
-                                  "--drive", "A=/d2", "--cwd", "C:\\PICS", "--path=C:\\;D:\\",
-                                  "--adapter", "ega", "--xms=none", "--gfx", "sixel", "--cwd-file",
-                                  "/tmp/cwd", "--script=s.txt", "--mouse", "none"});
+    auto r = host::parse_options({"--display=none",
+                                  "--drive",
+                                  "c=/tmp/x",
+                                  "--drive=A=/d1",
+                                  "--drive",
+                                  "A=/d2",
+                                  "--cwd",
+                                  "C:\\PICS",
+                                  "--path=C:\\;D:\\",
+                                  "--adapter",
+                                  "ega",
+                                  "--xms=none",
+                                  "--gfx",
+                                  "sixel",
+                                  "--cwd-file",
+                                  "/tmp/cwd",
+                                  "--script=s.txt",
+                                  "--mouse",
+                                  "none",
+                                  "--frame-log",
+                                  "/tmp/frames"});
     ASSERT_EQ(r.error, "");
     const host::LaunchOptions& o = r.options;
     EXPECT_EQ(o.display, host::DisplayKind::None);
@@ -24,6 +41,7 @@ TEST(Options, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.gfx, host::GfxKind::Sixel);
     EXPECT_EQ(o.cwd_file, "/tmp/cwd");
     EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.frame_log, "/tmp/frames");
     EXPECT_FALSE(o.mouse);
     EXPECT_TRUE(host::parse_options({}).options.mouse);
 }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -24,9 +25,13 @@ public:
 
     std::vector<int64_t> waits; // every read_host's wait
     int draws = 0;
+    uint64_t bytes_per_draw = 0;
     std::deque<HostInput> arriving; // handed out by the next read_host that waits
 
-    void draw(pc::Pc&, bool) override { ++draws; }
+    uint64_t draw(pc::Pc&, bool) override {
+        ++draws;
+        return bytes_per_draw;
+    }
     void read_host(pc::Pc&, int64_t wait_us, std::vector<HostInput>& out) override {
         waits.push_back(wait_us);
         if (wait_us > 0 && !arriving.empty()) {
@@ -102,6 +107,41 @@ TEST(Pacer, FramesFollowChangesNoMoreOftenThanTheCapAndAtOnceForAKeyWait) {
     front.arriving.push_back({HostInput::Kind::Key, 0x1C0D});
     EXPECT_EQ(pc.get_key(), 0x1C0D);
     EXPECT_EQ(front.draws, 2); // the program waits for a key: it has drawn all it will
+}
+
+TEST(Pacer, FrameLogHasEachFrameAndKeyInTheOrderTheyCame) {
+    fs::path path = fs::temp_directory_path() / ("frame_log_" + std::to_string(::getpid()));
+    std::string error;
+    auto log = FrameLog::open(path, error);
+    ASSERT_TRUE(log) << error;
+    {
+        pc::Pc pc(real_time());
+        FakeFrontEnd front(1);
+        front.bytes_per_draw = 123;
+        front.set_frame_log(std::move(log));
+        pc.attach_console(&front);
+        pc.key_ready(); // the first frame
+        front.arriving.push_back({HostInput::Kind::Key, 0x1C0D});
+        EXPECT_EQ(pc.get_key(), 0x1C0D);
+        pc.memory().write8(0xB8000, 'A');
+        front.arriving.push_back({HostInput::Kind::Key, 0x011B});
+        EXPECT_EQ(pc.get_key(), 0x011B); // the change is drawn before the wait
+    }
+    std::ifstream in(path);
+    std::vector<std::string> kinds;
+    uint64_t last = 0, us = 0;
+    for (std::string word; in >> us >> word;) {
+        EXPECT_GE(us, last);
+        last = us;
+        std::string rest;
+        std::getline(in, rest);
+        kinds.push_back(word + rest);
+    }
+    fs::remove(path);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"frame text 123", "key 1C0D", "frame text 123",
+                                               "key 011B"}));
+    EXPECT_FALSE(FrameLog::open("/nonexistent/dir/log", error));
+    EXPECT_NE(error.find("/nonexistent/dir/log"), std::string::npos);
 }
 
 class PacerDisksTest : public ::testing::Test {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace host {
+
+// A line for each key a showing front-end takes and each frame it shows, stamped with
+// microseconds of host time, so the time from a key to the frame that shows it can be
+// measured on a real terminal or window:
+//   <us> key <code, 4 hex digits>
+//   <us> frame <text|graphics> <bytes sent, 0 when not counted>
+class FrameLog {
+public:
+    // None, with the reason in `error`, when the file cannot be written.
+    static std::unique_ptr<FrameLog> open(const std::filesystem::path& path, std::string& error);
+
+    void key(uint64_t us, uint16_t code);
+    void frame(uint64_t us, bool text, uint64_t bytes);
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    explicit FrameLog(std::FILE* file) : file_(file) {}
+
+    std::unique_ptr<std::FILE, Closer> file_;
+};
+
+} // namespace host
