@@ -1,10 +1,21 @@
 #include "host/frame_log.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstring>
 
 namespace host {
+
+namespace {
+
+uint64_t monotonic_us() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+} // namespace
 
 std::unique_ptr<FrameLog> FrameLog::open(const std::filesystem::path& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "w");
@@ -17,13 +28,13 @@ std::unique_ptr<FrameLog> FrameLog::open(const std::filesystem::path& path, std:
     return std::unique_ptr<FrameLog>(new FrameLog(file));
 }
 
-void FrameLog::key(uint64_t us, uint16_t code) {
-    std::fprintf(file_.get(), "%" PRIu64 " key %04X\n", us, unsigned(code));
+void FrameLog::key(uint16_t code) {
+    std::fprintf(file_.get(), "%" PRIu64 " key %04X\n", monotonic_us(), unsigned(code));
 }
 
-void FrameLog::frame(uint64_t us, bool text, uint64_t bytes) {
-    std::fprintf(file_.get(), "%" PRIu64 " frame %s %" PRIu64 "\n", us, text ? "text" : "graphics",
-                 bytes);
+void FrameLog::frame(bool text, uint64_t bytes) {
+    std::fprintf(file_.get(), "%" PRIu64 " frame %s %" PRIu64 "\n", monotonic_us(),
+                 text ? "text" : "graphics", bytes);
 }
 
 } // namespace host

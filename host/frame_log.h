@@ -9,8 +9,8 @@
 namespace host {
 
 // A line for each key a showing front-end takes and each frame it shows, stamped with
-// microseconds of host time, so the time from a key to the frame that shows it can be
-// measured on a real terminal or window:
+// microseconds of the host's monotonic clock (CLOCK_MONOTONIC, so another process can
+// set its own moments beside them), to measure how soon a key shows:
 //   <us> key <code, 4 hex digits>
 //   <us> frame <text|graphics> <bytes sent, 0 when not counted>
 class FrameLog {
@@ -18,8 +18,8 @@ public:
     // None, with the reason in `error`, when the file cannot be written.
     static std::unique_ptr<FrameLog> open(const std::filesystem::path& path, std::string& error);
 
-    void key(uint64_t us, uint16_t code);
-    void frame(uint64_t us, bool text, uint64_t bytes);
+    void key(uint16_t code);
+    void frame(bool text, uint64_t bytes);
 
 private:
     struct Closer {

@@ -188,7 +188,7 @@ Options (the PC's; the program itself takes no arguments):
   --cwd-file FILE            at exit, write the host path of the final current directory
   --script FILE              drive the session from a script
   --frame-log FILE           write a line to FILE for each key the terminal or window
-                             takes and each frame it shows, with the time in microseconds
+                             takes and each frame it shows (microseconds of CLOCK_MONOTONIC)
   --help                     show this help and exit
   --version                  show the version and exit
 

@@ -157,7 +157,7 @@ void PacedConsole::handle(pc::Pc& pc, const HostInput& input) {
     switch (input.kind) {
     case HostInput::Kind::Key:
         if (frame_log_)
-            frame_log_->key(host_now_us(), input.key);
+            frame_log_->key(input.key);
         keys_.push_back(input.key);
         break;
     case HostInput::Kind::Mouse:
@@ -210,7 +210,7 @@ void PacedConsole::present(pc::Pc& pc, Frame frame) {
     redraw_ = false;
     uint64_t bytes = draw(pc, full);
     if (frame_log_)
-        frame_log_->frame(host_now_us(), pc.vga().text_mode(), bytes);
+        frame_log_->frame(pc.vga().text_mode(), bytes);
     ever_presented_ = true;
     shown_generation_ = generation;
     shown_status_ = status;
