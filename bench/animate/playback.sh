@@ -10,6 +10,9 @@
 #  3. The terminal front-end on a pty of our own (terminal_pty.py): frames shown per second,
 #     bytes per frame and the time from Esc to the menu, for kitty, sixel and blocks, with a
 #     fast reader and with one of 200 KB/s.
+#  4. The window front-end on an Xvfb server of its own, driven by xdotool (window_xvfb.py):
+#     frames shown per second at speeds 1 and 0, the time from Space and Esc to the frame
+#     that shows them, a picture of the window in WORK_DIR; skipped without Xvfb or xdotool.
 # With hyperfine: 3 warm-up runs, RUNS runs, ROUNDS rounds, the median of the round medians.
 #
 # Usage: bench/animate/playback.sh [BUILD_DIR [WORK_DIR]]   (default build/dev and a temp dir)
@@ -100,3 +103,13 @@ for rate in 0 200000; do
     done
   done
 done
+
+echo "Window front-end under Xvfb (speed 1: 60 ms frames, the last 1 s; speed 0: flat out):"
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  for s in "0 40 ORBIT" "1 24 RIPPLE"; do
+    set -- $s
+    echo "  $3 $(timeout 180 python3 "$here/window_xvfb.py" "$vorlinde" "$drive" "$1" "$2" 10 "$work/$3-window.png")"
+  done
+else
+  echo "  skipped: Xvfb and xdotool are not installed (scripts/setup --tests)"
+fi
