@@ -3,13 +3,19 @@
 
 Starts vorlinde --display=terminal --gfx=KIND on an 80x25 pty (8x16-pixel cells), opens the
 sequence that the pick list shows first, loads COUNT pictures, switches to repeat at speed
-1 (a frame every 60 ms, 16.7 a second, and the last one for a second) and then reads what the front-end writes for SECONDS: frames presented per second (one
-synchronized update, ESC [?2026l, per frame) and bytes per frame. Then Space twice: frames
-shown more than 300 ms into the pause, and the time from the second Space to the next
-frame (the paused frame's dwell starts again, so up to a second for the last frame); then Esc: the time to the menu's text (with the front-end's 50 ms Esc timeout).
+1 (a frame every 60 ms, 16.7 a second, and the last one for a second) and then reads what
+the front-end writes for SECONDS: frames presented per second (one synchronized update,
+ESC [?2026l, per frame) and bytes per frame. Then three times: Space, and the frames that
+end more than a tick (200 ms) into the pause; Right and Left arrows, each with the time to
+the frame it steps to (the key's latency); Space again, with the time to the next frame
+(after the paused frame's dwell: up to a second for a pass's last frame). Then Esc: the
+time to the menu's text (with the front-end's 50 ms Esc timeout).
 
 READ_RATE (bytes per second, 0 for as fast as possible) makes the pty's reader a slow
 terminal: it takes at most that many bytes a second, so the program's writes wait for it.
+Like a terminal, the reader answers each status query (ESC [5n) when it reads it.
+
+With FRAME_LOG=FILE in the environment the program writes its frame log there.
 
 Usage: terminal_pty.py VORLINDE DRIVE KIND WHICH COUNT SECONDS READ_RATE
 (WHICH: how many times Down is pressed in the sequence pick list)
@@ -37,7 +43,8 @@ if pid == 0:
     os.environ["TERM"] = "xterm-256color"
     os.environ["COLORTERM"] = "truecolor"
     os.environ.pop("TMUX", None)
-    os.execv(vorlinde, [vorlinde, "--display=terminal", "--gfx=" + kind, "--drive", "C=" + drive])
+    log = ["--frame-log", os.environ["FRAME_LOG"]] if os.environ.get("FRAME_LOG") else []
+    os.execv(vorlinde, [vorlinde, "--display=terminal", "--gfx=" + kind, "--drive", "C=" + drive] + log)
 
 chunks = []  # (time, bytes)
 stop = False
@@ -45,16 +52,20 @@ answered = False
 
 
 def reader():
-    budget_start = time.monotonic()
-    taken = 0
+    # A slow terminal: no more than `rate` bytes a second, and no more than 50 ms of that
+    # saved up while it had nothing to read (a real one cannot catch up faster later).
+    budget = 0.0
+    last = time.monotonic()
+    tail = b""
     while not stop:
         if rate > 0:
-            # A slow terminal: no more than `rate` bytes a second.
-            allowed = (time.monotonic() - budget_start) * rate - taken
-            if allowed < 512:
+            now = time.monotonic()
+            budget = min(budget + (now - last) * rate, max(4096.0, rate * 0.05))
+            last = now
+            if budget < 512:
                 time.sleep(0.002)
                 continue
-            want = int(min(allowed, 4096))
+            want = int(min(budget, 4096))
         else:
             want = 65536
         ready, _, _ = select.select([fd], [], [], 0.05)
@@ -66,8 +77,14 @@ def reader():
             break
         if not data:
             break
-        taken += len(data)
+        if rate > 0:
+            budget -= len(data)
         chunks.append((time.monotonic(), data))
+        # A terminal answers a status query once it has read up to it.
+        seen = tail + data
+        for _ in range(seen.count(b"\x1b[5n")):
+            os.write(fd, b"\x1b[0n")
+        tail = seen[-3:]
         global answered
         if not answered and b"\x1b[c" in data:
             # The front-end's probe: a terminal with kitty graphics, sixel and 8x16 cells.
@@ -102,24 +119,41 @@ for t, data in list(chunks):
         frames += data.count(b"\x1b[?2026l")
         nbytes += len(data)
 
-# Space pauses: no new frame may follow the one on screen once the key is seen; Space
-# again resumes: the time to the next frame is the latency of a key that shows. Three
-# times, at moments spread over the pass (a frame's dwell starts again on resuming).
+# Three times, at moments spread over the pass: Space pauses (no frame may end more than a
+# tick, 200 ms, after it, the one the terminal is taking when the key comes aside); then Right
+# and Left each step a frame, shown after the tick in progress (60 ms at speed 1): the
+# time to that frame is a key's latency; then Space resumes, and the paused frame's dwell
+# starts again (60 ms, or a second for the pass's last frame) before the next one.
+FRAME_END = b"\x1b[?2026l"
+
+
+def frame_ends(since, until=float("inf")):
+    return [t for t, data in list(chunks) if since <= t < until and FRAME_END in data]
+
+
+def next_frame_ms(t_key, wait):
+    time.sleep(wait)
+    after = frame_ends(t_key)
+    return (after[0] - t_key) * 1000 if after else float("nan")
+
+
 spread = random.Random(1)
 late = 0
+steps = []
 resumes = []
 for _ in range(3):
     time.sleep(spread.uniform(0.1, 2.0))
     t_pause = time.monotonic()
     os.write(fd, b" ")
     time.sleep(1.0)
+    late += len(frame_ends(t_pause + 0.2, time.monotonic()))
+    for arrow in (b"\x1b[C", b"\x1b[D"):
+        t_step = time.monotonic()
+        os.write(fd, arrow)
+        steps.append(next_frame_ms(t_step, 1.0))
     t_resume = time.monotonic()
-    late += sum(1 for t, data in list(chunks)
-                if t_pause + 0.3 <= t < t_resume and b"\x1b[?2026l" in data)
     os.write(fd, b" ")
-    time.sleep(1.5)
-    after = [t for t, data in list(chunks) if t >= t_resume and b"\x1b[?2026l" in data]
-    resumes.append(f"{(after[0] - t_resume) * 1000:.0f}" if after else "none")
+    resumes.append(next_frame_ms(t_resume, 1.5))
 
 t_esc = time.monotonic()
 os.write(fd, b"\x1b")
@@ -147,6 +181,10 @@ shown_as = ("kitty" if b"\x1b_Ga=T" in everything else
             "sixel" if b"\x1bP0;1;0q" in everything else "blocks")
 fps = frames / (t1 - t0)
 per_frame = nbytes / frames if frames else 0
+def ms(values):
+    return "/".join(f"{v:.0f}" for v in values)
+
+
 print(f"{kind:6} (shown as {shown_as:6}) rate={int(rate):>7} B/s {fps:5.1f} frames/s {per_frame:7.0f} bytes/frame, "
-      f"paused: {late} frames later, Space to a frame {'/'.join(resumes)} ms, "
-      f"Esc to the menu {esc_ms:4.0f} ms")
+      f"paused: {late} frames later, arrow to its frame {ms(steps)} ms (max {max(steps):.0f}), "
+      f"Space to resume {ms(resumes)} ms, Esc to the menu {esc_ms:4.0f} ms")

@@ -259,7 +259,8 @@ DecodeStep decode_csi(std::span<const uint8_t> bytes, bool at_end) {
     }
     if (has_intermediate || (!params.empty() && params[0] == '<')) // others we do not use
         return {consumed, std::nullopt};
-    if (final == 't' || final == 'c') // window reports, device attributes without prefix
+    // Window reports, device attributes without prefix, status reports.
+    if (final == 't' || final == 'c' || final == 'n')
         return reply_step(bytes, consumed);
 
     std::array<int, 4> n = csi_numbers(params);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
@@ -45,6 +46,27 @@ void TerminalConsole::keep_events(std::vector<InputEvent> events) {
             keep_key(e.key);
 }
 
+TerminalConsole::~TerminalConsole() {
+    if (output_waiting())
+        tty_->write_all(std::string_view(output_).substr(written_));
+    // The answer to the last query would otherwise be typed into the shell.
+    auto start = std::chrono::steady_clock::now();
+    while (awaiting_ && answers_ &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        pollfd p{tty_->fd(), POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        if (p.revents & (POLLHUP | POLLERR))
+            break;
+        read_terminal();
+        events_.clear();
+        decoder_.take(host_now_us() + terminal::KeyDecoder::kEscTimeoutUs, events_);
+        for (const InputEvent& e : events_)
+            if (e.kind == InputEvent::Kind::Reply && e.reply == kStatusAnswer)
+                awaiting_ = false;
+    }
+}
+
 uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
     // A row below the PC's screen, when there is one, carries the status line.
     bool status_row = size_.rows > pc::TextFrame::kRows;
@@ -57,39 +79,92 @@ uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
             shown_status_ = status;
         }
     }
-    if (!bytes.empty())
-        tty_->write_all(bytes);
-    return bytes.size();
+    if (bytes.empty())
+        return 0;
+    size_t size = bytes.size();
+    output_ = std::move(bytes);
+    written_ = 0;
+    if (answers_) {
+        output_ += kStatusQuery;
+        awaiting_ = true;
+    }
+    write_waiting();
+    return size;
+}
+
+bool TerminalConsole::can_draw() const {
+    return !output_waiting() && !(awaiting_ && answers_);
+}
+
+std::optional<uint64_t> TerminalConsole::host_deadline_us() const {
+    std::optional<uint64_t> deadline = decoder_.deadline_us();
+    if (awaiting_ && answers_ && !output_waiting()) {
+        uint64_t give_up = taken_us_ + kAnswerTimeoutUs;
+        deadline = deadline ? std::min(*deadline, give_up) : give_up;
+    }
+    return deadline;
+}
+
+void TerminalConsole::write_waiting() {
+    while (output_waiting()) {
+        size_t n = tty_->write_some(std::string_view(output_).substr(written_));
+        if (n == 0)
+            return;
+        written_ += n;
+    }
+    taken_us_ = host_now_us();
+}
+
+void TerminalConsole::read_terminal() {
+    char buf[4096];
+    for (;;) {
+        // In raw mode an empty read means nothing more is there; a hang-up shows in poll.
+        ssize_t n = ::read(tty_->fd(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        decoder_.feed(std::string_view(buf, size_t(n)), host_now_us());
+        if (size_t(n) < sizeof buf)
+            return;
+    }
 }
 
 void TerminalConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) {
-    pollfd p{tty_->fd(), POLLIN, 0};
-    int timeout_ms = wait_us <= 0 ? 0 : int((wait_us + 999) / 1000);
-    int ready = ::poll(&p, 1, timeout_ms);
+    // Waits for input, feeding the terminal the frame it is taking meanwhile, and returns
+    // early when the terminal is ready for the next frame.
+    uint64_t end_us = host_now_us() + uint64_t(std::max<int64_t>(wait_us, 0));
+    for (;;) {
+        bool writing = output_waiting();
+        pollfd p{tty_->fd(), short(POLLIN | (writing ? POLLOUT : 0)), 0};
+        uint64_t now = host_now_us();
+        int timeout_ms = end_us > now ? int((end_us - now + 999) / 1000) : 0;
+        int ready = ::poll(&p, 1, timeout_ms);
+        if (ready > 0 && (p.revents & POLLOUT))
+            write_waiting();
+        if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+            read_terminal();
+            // The terminal has gone: nobody can answer the program any more.
+            if (p.revents & (POLLHUP | POLLERR))
+                throw pc::SessionEnd{1};
+            break;
+        }
+        if (ready <= 0 || !writing || !output_waiting() || host_now_us() >= end_us)
+            break;
+    }
     if (tty_->take_resized() || tty_->take_resumed()) {
         size_ = tty_->size();
+        // An answer due while we were stopped may have gone to the shell.
+        awaiting_ = false;
         out.push_back({HostInput::Kind::Redraw});
     }
-    if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::read(tty_->fd(), buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            decoder_.feed(std::string_view(buf, size_t(n)), host_now_us());
-            if (size_t(n) < sizeof buf)
-                break;
-        }
-        if (p.revents & (POLLHUP | POLLERR)) {
-            // The terminal has gone: nobody can answer the program any more.
-            throw pc::SessionEnd{1};
-        }
-    }
+    if (awaiting_ && answers_ && !output_waiting() && host_now_us() >= taken_us_ + kAnswerTimeoutUs)
+        answers_ = false;
     events_.clear();
     decoder_.take(host_now_us(), events_);
     for (const InputEvent& e : events_) {
+        if (e.kind == InputEvent::Kind::Reply && e.reply == kStatusAnswer)
+            awaiting_ = false;
         if (e.kind == InputEvent::Kind::Mouse)
             out.push_back(mouse_input(pc, e.mouse));
         if (e.kind != InputEvent::Kind::Key)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -31,10 +32,25 @@ constexpr uint16_t kQuit = 0x1B1D; // Ctrl+]
 // The PC shown on /dev/tty: text mode as characters, graphics modes as pixels or blocks,
 // keys decoded into PC key codes, the status line on a row of its own below the screen
 // when the terminal has one. The terminal is given back when the console is destroyed.
+//
+// A frame is written as the terminal takes it, never waited on, and ends with a status
+// query; the next frame is drawn once the terminal has answered, so it has shown the one
+// before. A terminal slower than the program so shows the newest picture each time and
+// drops the ones between, and keys are read all the while.
 class TerminalConsole : public PacedConsole {
 public:
+    // The status query that follows each frame, and the terminal's answer.
+    static constexpr std::string_view kStatusQuery = "\x1b[5n";
+    static constexpr std::string_view kStatusAnswer = "\x1b[0n";
+    // A terminal that has not answered this long after taking a frame is taken not to
+    // answer at all; frames then follow each other as fast as it takes their bytes.
+    static constexpr uint64_t kAnswerTimeoutUs = 3'000'000;
+
     TerminalConsole(std::unique_ptr<terminal::TtyGuard> tty, TerminalOptions options,
                     terminal::ColourDepth depth, terminal::GraphicsKind graphics);
+    // Sends what is left of the last frame and takes the terminal's last answer, so it
+    // does not reach the shell.
+    ~TerminalConsole() override;
 
     terminal::GraphicsKind graphics() const { return painter_.graphics(); }
     terminal::ColourDepth depth() const { return painter_.depth(); }
@@ -44,9 +60,15 @@ public:
 
 private:
     uint64_t draw(pc::Pc& pc, bool full) override;
+    bool can_draw() const override;
     void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) override;
-    std::optional<uint64_t> host_deadline_us() const override { return decoder_.deadline_us(); }
+    std::optional<uint64_t> host_deadline_us() const override;
     HostInput mouse_input(pc::Pc& pc, const terminal::MouseReport& report);
+    // Reads what the terminal sent into the decoder.
+    void read_terminal();
+    // Writes as much of the waiting output as the terminal takes now.
+    void write_waiting();
+    bool output_waiting() const { return written_ < output_.size(); }
 
     std::unique_ptr<terminal::TtyGuard> tty_;
     terminal::Painter painter_;
@@ -55,6 +77,11 @@ private:
     terminal::TermSize size_;
     std::string shown_status_;
     int mouse_held_ = 0; // the PC's buttons the terminal reports held
+    std::string output_; // the frame being written, `written_` bytes of it so far
+    size_t written_ = 0;
+    bool answers_ = true;   // the terminal answers status queries
+    bool awaiting_ = false; // a frame's query has no answer yet
+    uint64_t taken_us_ = 0; // when the terminal took the last of that frame's bytes
 };
 
 // Opens /dev/tty, takes it over and finds how to show graphics (the probe, unless

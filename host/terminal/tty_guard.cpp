@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,12 +48,19 @@ void for_each_fatal_signal(F f) {
 }
 struct sigaction g_previous_tstp, g_previous_cont, g_previous_winch;
 
+// The descriptor does not block (frames are written as the terminal takes them); this
+// waits for room instead, and is safe in a signal handler.
 void raw_write(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
             return;
         }
         data += n;
@@ -130,7 +138,8 @@ std::unique_ptr<TtyGuard> TtyGuard::open(std::string& error) {
         error = "the terminal is in use already";
         return nullptr;
     }
-    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Our own open of the terminal, so not blocking here leaves the shell's alone.
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
         return nullptr;
@@ -184,6 +193,16 @@ TtyGuard::~TtyGuard() {
 
 void TtyGuard::write_all(std::string_view bytes) const {
     raw_write(fd_, bytes.data(), bytes.size());
+}
+
+size_t TtyGuard::write_some(std::string_view bytes) const {
+    for (;;) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n >= 0)
+            return size_t(n);
+        if (errno != EINTR)
+            return 0; // full (or gone: the next read sees the hang-up)
+    }
 }
 
 TermSize TtyGuard::size() const {

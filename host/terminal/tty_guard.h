@@ -2,6 +2,7 @@
 
 #include "host/terminal/cell_grid.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,8 +35,10 @@ public:
     TtyGuard& operator=(const TtyGuard&) = delete;
 
     int fd() const { return fd_; }
-    // Writes everything (through partial writes and interruptions).
+    // Writes everything (through partial writes and interruptions), waiting for room.
     void write_all(std::string_view bytes) const;
+    // Writes what the terminal has room for now; how many bytes that was.
+    size_t write_some(std::string_view bytes) const;
     // The terminal's size as it is now.
     TermSize size() const;
     // The cell size in pixels, when the terminal reports its pixel size (else 0 by 0).
