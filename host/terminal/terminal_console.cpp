@@ -36,7 +36,7 @@ terminal::GraphicsKind forced_graphics(GfxKind gfx) {
 TerminalConsole::TerminalConsole(std::unique_ptr<terminal::TtyGuard> tty, TerminalOptions options,
                                  terminal::ColourDepth depth, terminal::GraphicsKind graphics)
     : PacedConsole(options.max_frames_per_second, std::move(options.actions)), tty_(std::move(tty)),
-      painter_(depth, graphics) {
+      painter_(depth, graphics), answer_timeout_us_(options.answer_timeout_us) {
     size_ = tty_->size();
 }
 
@@ -99,7 +99,7 @@ bool TerminalConsole::can_draw() const {
 std::optional<uint64_t> TerminalConsole::host_deadline_us() const {
     std::optional<uint64_t> deadline = decoder_.deadline_us();
     if (awaiting_ && answers_ && !output_waiting()) {
-        uint64_t give_up = taken_us_ + kAnswerTimeoutUs;
+        uint64_t give_up = taken_us_ + answer_timeout_us_;
         deadline = deadline ? std::min(*deadline, give_up) : give_up;
     }
     return deadline;
@@ -158,7 +158,8 @@ void TerminalConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInp
         awaiting_ = false;
         out.push_back({HostInput::Kind::Redraw});
     }
-    if (awaiting_ && answers_ && !output_waiting() && host_now_us() >= taken_us_ + kAnswerTimeoutUs)
+    if (awaiting_ && answers_ && !output_waiting() &&
+        host_now_us() >= taken_us_ + answer_timeout_us_)
         answers_ = false;
     events_.clear();
     decoder_.take(host_now_us(), events_);

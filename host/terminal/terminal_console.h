@@ -21,6 +21,9 @@ namespace host {
 struct TerminalOptions {
     GfxKind gfx = GfxKind::Auto; // auto: probe the terminal
     int max_frames_per_second = 60;
+    // A terminal that has not answered this long after taking a frame is taken not to
+    // answer status queries at all; frames then follow as fast as it takes their bytes.
+    uint64_t answer_timeout_us = 3'000'000;
     HostActions actions;
 };
 
@@ -42,10 +45,6 @@ public:
     // The status query that follows each frame, and the terminal's answer.
     static constexpr std::string_view kStatusQuery = "\x1b[5n";
     static constexpr std::string_view kStatusAnswer = "\x1b[0n";
-    // A terminal that has not answered this long after taking a frame is taken not to
-    // answer at all; frames then follow each other as fast as it takes their bytes.
-    static constexpr uint64_t kAnswerTimeoutUs = 3'000'000;
-
     TerminalConsole(std::unique_ptr<terminal::TtyGuard> tty, TerminalOptions options,
                     terminal::ColourDepth depth, terminal::GraphicsKind graphics);
     // Sends what is left of the last frame and takes the terminal's last answer, so it
@@ -79,6 +78,7 @@ private:
     int mouse_held_ = 0; // the PC's buttons the terminal reports held
     std::string output_; // the frame being written, `written_` bytes of it so far
     size_t written_ = 0;
+    uint64_t answer_timeout_us_;
     bool answers_ = true;   // the terminal answers status queries
     bool awaiting_ = false; // a frame's query has no answer yet
     uint64_t taken_us_ = 0; // when the terminal took the last of that frame's bytes

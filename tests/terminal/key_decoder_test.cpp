@@ -228,12 +228,15 @@ TEST(KeyDecoder, IncompleteUtf8WaitsThenDrops) {
 TEST(KeyDecoder, AnswersComeOutAsReplies) {
     std::vector<InputEvent> e = decode_all("\x1b_Gi=31;OK\x1b\\"
                                            "a"
-                                           "\x1b[?62;4c");
-    ASSERT_EQ(e.size(), 3u);
+                                           "\x1b[?62;4c"
+                                           "\x1b[0n");
+    ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(e[0].kind, InputEvent::Kind::Reply);
     EXPECT_EQ(e[0].reply, "\x1b_Gi=31;OK\x1b\\");
     EXPECT_EQ(e[1].kind, InputEvent::Kind::Key);
     EXPECT_EQ(e[2].reply, "\x1b[?62;4c");
+    EXPECT_EQ(e[3].kind, InputEvent::Kind::Reply); // the status report
+    EXPECT_EQ(e[3].reply, "\x1b[0n");
 }
 
 TEST(KeyDecoder, GarbageNeverReadsPastTheEnd) {

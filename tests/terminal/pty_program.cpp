@@ -6,7 +6,9 @@
 //   MODE crash:   log one key, then crash (a write to a page that cannot be written: SIGSEGV)
 //   MODE abort:   log one key, then abort (SIGABRT)
 //   MODE graphics: switch to graphics mode 12h with colour bars, back to text on a key
+//   MODE counter: count on row 3 every 2 ms, logging keys until Esc
 //   GFX: auto (default), blocks, kitty or sixel
+//   ANSWER_MS: how long the console waits for the terminal's answer to a frame
 
 #include "host/terminal/terminal_console.h"
 #include "pc/keycodes.h"
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
 
     host::TerminalOptions options;
     options.gfx = gfx_of(argc > 3 ? argv[3] : nullptr);
+    if (argc > 4)
+        options.answer_timeout_us = uint64_t(std::atoi(argv[4])) * 1000;
     options.actions.next_disk = [log](pc::Pc&) {
         std::fprintf(log, "disk\n");
         std::fflush(log);
@@ -98,6 +102,30 @@ int main(int argc, char** argv) {
                  int(console->depth()), int(::getpid()));
     std::fflush(log);
     pc.attach_console(console.get());
+
+    if (mode == "counter") {
+        try {
+            for (uint32_t count = 0;; ++count) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%08u", count);
+                put_text(pc, 3, 0, text, 0x07);
+                pc.delay_ms(2);
+                if (!pc.key_ready())
+                    continue;
+                uint16_t key = pc.get_key();
+                std::fprintf(log, "%04X at %u\n", key, count);
+                std::fflush(log);
+                if (key == pc::key::kEsc)
+                    break;
+            }
+        } catch (const pc::SessionEnd& end) {
+            std::fprintf(log, "session end %d\n", end.status);
+        }
+        pc.attach_console(nullptr);
+        console.reset();
+        std::fclose(log);
+        return 0;
+    }
 
     bool in_graphics = false;
     for (;;) {

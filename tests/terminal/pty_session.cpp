@@ -97,7 +97,9 @@ bool PtySession::pump(int wait_ms) {
     output_.append(buf, size_t(n));
     screen_.feed(std::string_view(buf, size_t(n)));
     std::string answer = screen_.take_output();
-    if (!answer.empty())
+    if (hold_ && !drop_)
+        held_ += answer;
+    else if (!hold_ && !answer.empty())
         send(answer);
     return true;
 }
@@ -122,6 +124,15 @@ void PtySession::send(std::string_view bytes) {
             return;
         }
         bytes.remove_prefix(size_t(n));
+    }
+}
+
+void PtySession::hold_answers(bool hold, bool drop) {
+    hold_ = hold;
+    drop_ = drop;
+    if (!hold_) {
+        send(held_);
+        held_.clear();
     }
 }
 

@@ -27,6 +27,9 @@ public:
     // Feeds the program's output to the screen until `done` holds or `limit_ms` passes.
     bool wait_until(const std::function<bool(const VtScreen&)>& done, int limit_ms = 10000);
     void send(std::string_view bytes);
+    // While held, the terminal's answers to the program's queries wait (a terminal still
+    // busy); `drop` throws them away (a terminal that never answers). Releasing sends those kept.
+    void hold_answers(bool hold, bool drop = false);
     void signal(int sig);
     void resize(int rows, int columns);
     // Reads the program's last output until it closes the terminal, then its wait status.
@@ -49,6 +52,9 @@ private:
     bool closed_ = false;
     termios initial_{};
     std::string output_;
+    bool hold_ = false;
+    bool drop_ = false;
+    std::string held_;
 };
 
 // True when two sets of line settings are the same in every flag and control character.

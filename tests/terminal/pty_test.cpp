@@ -301,5 +301,74 @@ TEST(TerminalPty, GraphicsModeAsBlocksAndBackToText) {
     ::unlink(log.c_str());
 }
 
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+uint32_t counter_shown(const VtScreen& s) {
+    std::string text = s.text(3, 0, 8);
+    return text.find_first_not_of("0123456789") == std::string::npos && !text.empty()
+               ? uint32_t(std::stoul(text))
+               : 0;
+}
+
+// Lets the pty carry the program's output for `ms` (the screen takes what comes).
+void run_for(PtySession& pty, int ms) {
+    pty.wait_until([](const VtScreen&) { return false; }, ms);
+}
+
+TEST(TerminalPty, BusyTerminalIsSentNothingUntilItAnswersThenTheNewestPicture) {
+    std::string log = log_path("busy");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "counter", log, "blocks"}, 25, 80);
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return counter_shown(s) > 10; }));
+    // Nothing more may follow the frame whose answer is held back.
+    pty.hold_answers(true);
+    run_for(pty, 200);
+    size_t written = pty.output().size();
+    uint32_t before = counter_shown(pty.screen());
+    run_for(pty, 300);
+    EXPECT_EQ(pty.output().size(), written);
+    // Keys are still read meanwhile.
+    pty.send("a");
+    ASSERT_TRUE(pty.wait_until(
+        [&](const VtScreen&) { return read_log(log).find("1E61 at") != std::string::npos; }, 2000))
+        << read_log(log);
+    EXPECT_EQ(pty.output().size(), written);
+    // Answered: one frame with the count as it is now, none of those between.
+    pty.hold_answers(false);
+    ASSERT_TRUE(
+        pty.wait_until([&](const VtScreen&) { return pty.output().size() > written; }, 2000));
+    run_for(pty, 5);
+    std::string after = pty.output().substr(written);
+    uint32_t next = counter_shown(pty.screen());
+    EXPECT_GT(next, before + 100) << "at 2 ms a count, 500 ms later";
+    EXPECT_LE(count_of(after, std::string(TerminalConsole::kStatusQuery)), 2u);
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    expect_terminal_given_back(pty);
+    ::unlink(log.c_str());
+}
+
+TEST(TerminalPty, TerminalThatNeverAnswersStillGetsFramesAfterTheTimeout) {
+    std::string log = log_path("silent");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "counter", log, "blocks", "300"}, 25, 80);
+    pty.hold_answers(true, true);
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return counter_shown(s) > 0; }));
+    uint32_t first = counter_shown(pty.screen());
+    ASSERT_TRUE(pty.wait_until([&](const VtScreen& s) { return counter_shown(s) > first; }, 3000))
+        << "no frame after the first";
+    // Once taken not to answer, it is asked no more.
+    size_t asked = count_of(pty.output(), std::string(TerminalConsole::kStatusQuery));
+    run_for(pty, 300);
+    EXPECT_EQ(count_of(pty.output(), std::string(TerminalConsole::kStatusQuery)), asked);
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    expect_terminal_given_back(pty);
+    ::unlink(log.c_str());
+}
+
 } // namespace
 } // namespace host::terminal::test
