@@ -195,7 +195,7 @@ void PacedConsole::deliver(pc::Pc& pc) {
 
 bool PacedConsole::frame_pending(pc::Pc& pc) const {
     return redraw_ || !ever_presented_ || pc.vga().generation() != shown_generation_ ||
-           status_key(pc) != shown_status_;
+           status_key(pc) != shown_status_ || wants_draw();
 }
 
 void PacedConsole::present(pc::Pc& pc, Frame frame) {

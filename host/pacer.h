@@ -83,6 +83,9 @@ protected:
     // one): the newest picture is drawn once it can, and the ones between are dropped.
     // read_host must then wake when it becomes true.
     virtual bool can_draw() const { return true; }
+    // True when the front-end has more to show of the display as it stands (a moving
+    // picture it drew coarsely, now still): a frame is due though nothing changed.
+    virtual bool wants_draw() const { return false; }
     // Waits up to `wait_us` (0: not at all) for host input and appends what came.
     virtual void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) = 0;
     // The host time by which read_host must run again (an Esc waiting for the rest of its

@@ -112,23 +112,42 @@ time.sleep(1.0)
 t0 = time.monotonic()
 time.sleep(seconds)
 t1 = time.monotonic()
-frames = 0
-nbytes = 0
-for t, data in list(chunks):
-    if t0 <= t < t1:
-        frames += data.count(b"\x1b[?2026l")
-        nbytes += len(data)
+FRAME_END = b"\x1b[?2026l"
+
+
+def times_of(pattern, since=0.0, until=float("inf")):
+    """When each `pattern` the program wrote reached the terminal (the read that held its
+    last byte), from `since` to `until`; a pattern may span reads."""
+    got = list(chunks)
+    stream = b"".join(data for _, data in got)
+    ends = []
+    offset = 0
+    for t, data in got:
+        offset += len(data)
+        ends.append((offset, t))
+    found = []
+    at = stream.find(pattern)
+    i = 0
+    while at >= 0:
+        last = at + len(pattern)
+        while ends[i][0] < last:
+            i += 1
+        if since <= ends[i][1] < until:
+            found.append(ends[i][1])
+        at = stream.find(pattern, at + 1)
+    return found
+
+
+frames = len(times_of(FRAME_END, t0, t1))
+nbytes = sum(len(data) for t, data in list(chunks) if t0 <= t < t1)
 
 # Three times, at moments spread over the pass: Space pauses (no frame may end more than a
 # tick, 200 ms, after it, the one the terminal is taking when the key comes aside); then Right
 # and Left each step a frame, shown after the tick in progress (60 ms at speed 1): the
 # time to that frame is a key's latency; then Space resumes, and the paused frame's dwell
 # starts again (60 ms, or a second for the pass's last frame) before the next one.
-FRAME_END = b"\x1b[?2026l"
-
-
 def frame_ends(since, until=float("inf")):
-    return [t for t, data in list(chunks) if since <= t < until and FRAME_END in data]
+    return times_of(FRAME_END, since, until)
 
 
 def next_frame_ms(t_key, wait):
@@ -161,10 +180,8 @@ menu = None
 deadline = t_esc + 10
 while menu is None and time.monotonic() < deadline:
     time.sleep(0.01)
-    for t, data in list(chunks):
-        if t >= t_esc and b"Show Sequence" in data:
-            menu = t
-            break
+    shown = times_of(b"Show Sequence", t_esc)
+    menu = shown[0] if shown else None
 esc_ms = (menu - t_esc) * 1000 if menu else float("nan")
 
 os.write(fd, b"x")

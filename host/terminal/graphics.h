@@ -35,8 +35,10 @@ void picture_to_blocks(const pc::PixelFrame& frame, TermSize size, CellShape cel
 uint8_t nearest_pc_colour(pc::Rgb c);
 
 // A sixel image of the picture scaled to `width_px` × `height_px` (nearest pixel), with
-// one colour register per distinct colour (16 in the PC's modes), 1:1 pixels.
-std::string sixel_image(const pc::PixelFrame& frame, int width_px, int height_px);
+// one colour register per distinct colour (16 in the PC's modes), 1:1 pixels. With
+// `detail` above 1 it is drawn in blocks `detail` pixels wide and up to 6 high (never
+// across a six-row band), which cost a fraction of the bytes.
+std::string sixel_image(const pc::PixelFrame& frame, int width_px, int height_px, int detail = 1);
 
 // The picture for kitty's graphics protocol at its own resolution: a paletted PNG (zlib
 // inside) for up to 256 colours, else RGB zlib-compressed; base64 in chunks, placed over

@@ -1,6 +1,7 @@
 #include "host/terminal/painter.h"
 
 #include "host/terminal/ansi_renderer.h"
+#include "host/terminal/detail.h"
 #include "pc/vga/vga.h"
 
 #include <algorithm>
@@ -24,7 +25,11 @@ std::string Painter::paint(const pc::Vga& vga, TermSize size, bool redraw) {
         showing_ = Showing::TooSmall;
         return out;
     }
-    return vga.text_mode() ? paint_text(vga, size) : paint_graphics(vga, size);
+    if (vga.text_mode()) {
+        coarse_ = false;
+        return paint_text(vga, size);
+    }
+    return paint_graphics(vga, size);
 }
 
 std::string Painter::paint_text(const pc::Vga& vga, TermSize size) {
@@ -60,6 +65,8 @@ std::string Painter::paint_graphics(const pc::Vga& vga, TermSize terminal) {
     vga.render(pixels_);
     if (graphics_ == GraphicsKind::Blocks) {
         picture_to_blocks(pixels_, size, cell_, next_);
+        coarsen(next_, detail_);
+        coarse_ = detail_ > 1;
         bool have_previous = showing_ == Showing::Cells && !shown_text_;
         std::string out;
         if (!have_previous)
@@ -71,25 +78,34 @@ std::string Painter::paint_graphics(const pc::Vga& vga, TermSize terminal) {
         return out;
     }
 
+    bool sixel = graphics_ == GraphicsKind::Sixel;
+    // Kitty scales a smaller picture itself; sixel coarsens in its own pixels, band by band.
+    const pc::PixelFrame* picture = &pixels_;
+    if (!sixel && detail_ > 1) {
+        shrink(pixels_, detail_, small_);
+        picture = &small_;
+    }
     // An image costs tens of kilobytes: send none that shows nothing new.
-    if (showing_ == Showing::Image && pixels_.width == image_shown_.width &&
-        pixels_.height == image_shown_.height && pixels_.rgba == image_shown_.rgba)
+    if (showing_ == Showing::Image && detail_ == image_detail_ &&
+        picture->width == image_shown_.width && picture->height == image_shown_.height &&
+        picture->rgba == image_shown_.rgba)
         return {};
-    image_shown_ = pixels_;
+    image_shown_ = *picture;
+    image_detail_ = detail_;
+    coarse_ = detail_ > 1;
 
     std::string out = "\x1b[?2026h";
     if (showing_ != Showing::Image)
         out += "\x1b[0m\x1b[2J\x1b[?25l";
-    bool sixel = graphics_ == GraphicsKind::Sixel;
     Placement p = image_placement(terminal, cell_, graphics_);
     char move[32];
     std::snprintf(move, sizeof move, "\x1b[%d;%dH", p.top + 1, p.left + 1);
     out += move;
     if (sixel) {
         // Sixel pixels are the terminal's own: scale to fill the cells exactly.
-        out += sixel_image(pixels_, p.columns * cell_.width_px, p.rows * cell_.height_px);
+        out += sixel_image(pixels_, p.columns * cell_.width_px, p.rows * cell_.height_px, detail_);
     } else {
-        out += kitty_image(pixels_, p.columns, p.rows, 1);
+        out += kitty_image(*picture, p.columns, p.rows, 1);
         kitty_image_shown_ = true;
     }
     out += "\x1b[?2026l";

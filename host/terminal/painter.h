@@ -42,6 +42,11 @@ public:
     // The terminal's cell size in pixels, when it is known (1:2 is assumed otherwise).
     void set_cell_shape(CellShape cell) { cell_ = cell; }
     CellShape cell_shape() const { return cell_; }
+    // How coarsely the next graphics mode picture is drawn (1: every pixel; see coarsen).
+    void set_detail(int detail) { detail_ = detail; }
+    int detail() const { return detail_; }
+    // The picture on the screen was drawn coarser than every pixel.
+    bool coarse() const { return coarse_; }
 
 private:
     enum class Showing { Unknown, TooSmall, Cells, Image };
@@ -54,6 +59,8 @@ private:
     ColourDepth depth_;
     GraphicsKind graphics_;
     CellShape cell_;
+    int detail_ = 1;
+    bool coarse_ = false;
     bool kitty_image_shown_ = false;
     Showing showing_ = Showing::Unknown;
     TermSize shown_size_;
@@ -62,7 +69,9 @@ private:
     CellGrid next_;
     pc::TextFrame text_;
     pc::PixelFrame pixels_;
+    pc::PixelFrame small_;       // the picture shrunk for a coarse kitty image
     pc::PixelFrame image_shown_; // the picture last sent as an image
+    int image_detail_ = 1;       // and how coarsely
 };
 
 } // namespace host::terminal

@@ -28,6 +28,21 @@ std::vector<uint8_t> scale(const IndexedPicture& img, int w, int h) {
     return out;
 }
 
+// Each `across` x `down` block in the colour of its top-left pixel; `down` divides 6, so
+// no block spans two bands.
+void coarsen_blocks(std::vector<uint8_t>& pixels, int w, int h, int across, int down) {
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = &pixels[size_t(y) * w];
+        if (y % down != 0) {
+            std::memcpy(row, row - size_t(y % down) * w, size_t(w));
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+            if (x % across != 0)
+                row[x] = row[x - x % across];
+    }
+}
+
 // Set bits in `n` six-row patterns, eight at a time.
 int pixels_in(const uint8_t* row, int n) {
     uint64_t total = 0;
@@ -110,13 +125,17 @@ void append_colour(std::string& out, const Band& band, const uint8_t* must, int 
 
 } // namespace
 
-std::string sixel_image(const pc::PixelFrame& frame, int w, int h) {
+std::string sixel_image(const pc::PixelFrame& frame, int w, int h, int detail) {
     if (w <= 0 || h <= 0 || frame.width <= 0 || frame.height <= 0 ||
         frame.rgba.size() < size_t(frame.width) * size_t(frame.height) * 4)
         return {};
     IndexedPicture img;
     index_picture(frame, img);
-    const std::vector<uint8_t> pixels = scale(img, w, h);
+    std::vector<uint8_t> pixels = scale(img, w, h);
+    if (detail > 1) {
+        int down = detail >= 6 ? 6 : detail >= 3 ? 3 : 2;
+        coarsen_blocks(pixels, w, h, detail, down);
+    }
     const int colours = int(img.colours.size());
 
     std::string out;

@@ -70,6 +70,25 @@ TerminalConsole::~TerminalConsole() {
 uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
     // A row below the PC's screen, when there is one, carries the status line.
     bool status_row = size_.rows > pc::TextFrame::kRows;
+    // A picture that moves is drawn as coarsely as the terminal's speed asks; one that has
+    // stood still since (nothing else brings us here unchanged) finer, then whole.
+    bool moved = pc.vga().generation() != drawn_generation_ || full;
+    int detail = detail_.detail();
+    if (moved) {
+        drawn_generation_ = pc.vga().generation();
+        changed_us_ = host_now_us();
+        sharpened_ = Sharpened::No;
+    } else if (painter_.coarse() && host_now_us() >= changed_us_ + kWholeUs) {
+        detail = 1;
+        sharpened_ = Sharpened::Whole;
+    } else if (painter_.coarse() && host_now_us() >= changed_us_ + kSharperUs &&
+               sharpened_ == Sharpened::No) {
+        sharpened_ = Sharpened::WithinBudget;
+        detail = sharper_detail(pc).value_or(painter_.detail());
+    } else {
+        detail = painter_.detail(); // the status line alone
+    }
+    painter_.set_detail(detail);
     std::string bytes = painter_.paint(pc.vga(), size_, full);
     if (status_row) {
         std::string status = status_line(pc);
@@ -87,6 +106,10 @@ uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
     if (answers_) {
         output_ += kStatusQuery;
         awaiting_ = true;
+        handed_us_ = host_now_us();
+        handed_bytes_ = size;
+        handed_picture_ = !pc.vga().text_mode() && moved;
+        handed_detail_ = detail;
     }
     write_waiting();
     return size;
@@ -96,12 +119,37 @@ bool TerminalConsole::can_draw() const {
     return !output_waiting() && !(awaiting_ && answers_);
 }
 
+std::optional<uint64_t> TerminalConsole::sharpen_at() const {
+    if (!painter_.coarse() || sharpened_ == Sharpened::Whole)
+        return std::nullopt;
+    return changed_us_ + (sharpened_ == Sharpened::No ? kSharperUs : kWholeUs);
+}
+
+bool TerminalConsole::wants_draw() const {
+    auto at = sharpen_at();
+    return at && can_draw() && host_now_us() >= *at;
+}
+
+std::optional<int> TerminalConsole::sharper_detail(pc::Pc& pc) {
+    auto room = detail_.bytes_within(kSharperBudgetUs);
+    if (!room)
+        return 1;
+    for (int detail = 1; detail < painter_.detail(); ++detail) {
+        terminal::Painter trial = painter_;
+        trial.set_detail(detail);
+        if (trial.paint(pc.vga(), size_, false).size() <= *room)
+            return detail;
+    }
+    return std::nullopt;
+}
+
 std::optional<uint64_t> TerminalConsole::host_deadline_us() const {
     std::optional<uint64_t> deadline = decoder_.deadline_us();
-    if (awaiting_ && answers_ && !output_waiting()) {
-        uint64_t give_up = taken_us_ + answer_timeout_us_;
-        deadline = deadline ? std::min(*deadline, give_up) : give_up;
-    }
+    auto sooner = [&](uint64_t at) { deadline = deadline ? std::min(*deadline, at) : at; };
+    if (auto at = sharpen_at(); at && can_draw())
+        sooner(*at);
+    if (awaiting_ && answers_ && !output_waiting())
+        sooner(taken_us_ + answer_timeout_us_);
     return deadline;
 }
 
@@ -164,8 +212,11 @@ void TerminalConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInp
     events_.clear();
     decoder_.take(host_now_us(), events_);
     for (const InputEvent& e : events_) {
-        if (e.kind == InputEvent::Kind::Reply && e.reply == kStatusAnswer)
+        if (e.kind == InputEvent::Kind::Reply && e.reply == kStatusAnswer && awaiting_) {
             awaiting_ = false;
+            detail_.answered(handed_bytes_, handed_picture_, handed_detail_,
+                             host_now_us() - handed_us_);
+        }
         if (e.kind == InputEvent::Kind::Mouse)
             out.push_back(mouse_input(pc, e.mouse));
         if (e.kind != InputEvent::Kind::Key)

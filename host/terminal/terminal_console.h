@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/pacer.h"
+#include "host/terminal/detail.h"
 #include "host/terminal/gfx_kind.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/painter.h"
@@ -45,6 +46,13 @@ public:
     // The status query that follows each frame, and the terminal's answer.
     static constexpr std::string_view kStatusQuery = "\x1b[5n";
     static constexpr std::string_view kStatusAnswer = "\x1b[0n";
+    // A picture drawn coarsely because the terminal is slow is drawn again once it has
+    // been still for kSharperUs, as finely as the terminal takes within kSharperBudgetUs
+    // (so a key then still shows within a tick), and whole once it has been still for
+    // kWholeUs (a key during that frame waits for it).
+    static constexpr uint64_t kSharperUs = 300'000;
+    static constexpr uint64_t kSharperBudgetUs = 150'000;
+    static constexpr uint64_t kWholeUs = 2'000'000;
     TerminalConsole(std::unique_ptr<terminal::TtyGuard> tty, TerminalOptions options,
                     terminal::ColourDepth depth, terminal::GraphicsKind graphics);
     // Sends what is left of the last frame and takes the terminal's last answer, so it
@@ -60,6 +68,7 @@ public:
 private:
     uint64_t draw(pc::Pc& pc, bool full) override;
     bool can_draw() const override;
+    bool wants_draw() const override;
     void read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInput>& out) override;
     std::optional<uint64_t> host_deadline_us() const override;
     HostInput mouse_input(pc::Pc& pc, const terminal::MouseReport& report);
@@ -82,6 +91,20 @@ private:
     bool answers_ = true;   // the terminal answers status queries
     bool awaiting_ = false; // a frame's query has no answer yet
     uint64_t taken_us_ = 0; // when the terminal took the last of that frame's bytes
+    // The frame awaiting its answer, for learning how fast the terminal is.
+    uint64_t handed_us_ = 0;
+    uint64_t handed_bytes_ = 0;
+    bool handed_picture_ = false;
+    int handed_detail_ = 1;
+    terminal::DetailControl detail_;
+    uint64_t drawn_generation_ = 0; // the card's picture last drawn
+    uint64_t changed_us_ = 0;       // when it was drawn
+    enum class Sharpened { No, WithinBudget, Whole };
+    Sharpened sharpened_ = Sharpened::No; // what became of that picture since
+    // When the still picture is to be drawn finer next, if it is.
+    std::optional<uint64_t> sharpen_at() const;
+    // The finest detail the terminal takes within kSharperBudgetUs, if finer than now.
+    std::optional<int> sharper_detail(pc::Pc& pc);
 };
 
 // Opens /dev/tty, takes it over and finds how to show graphics (the probe, unless

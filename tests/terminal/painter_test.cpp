@@ -65,5 +65,40 @@ TEST_F(PainterTest, TooSmallThenLargeEnough) {
     EXPECT_EQ(vt.text(0, 0, 29), "Top" + std::string(26, ' '));
 }
 
+// Mode 12h with a different fine pattern in each plane: every pixel counts.
+void fine_picture(pc::Pc& pc) {
+    pc::Regs r;
+    r.ax = 0x0012;
+    pc.int10(r);
+    for (int plane = 0; plane < 4; ++plane) {
+        pc.out16(0x3C4, uint16_t(0x02 | (0x100 << plane)));
+        for (uint32_t i = 0; i < 80 * 480; ++i)
+            pc.memory().write8(0xA0000 + i, uint8_t((i * (2 * plane + 3)) ^ (i / 80 * 7)));
+    }
+    pc.out16(0x3C4, 0x0F02);
+}
+
+TEST_F(PainterTest, CoarsePicturesCostFarLessAndAreDrawnWholeWhenAskedAgain) {
+    fine_picture(pc_);
+    for (GraphicsKind kind : {GraphicsKind::Blocks, GraphicsKind::Sixel, GraphicsKind::Kitty}) {
+        SCOPED_TRACE(int(kind));
+        Painter whole(ColourDepth::TrueColour, kind);
+        whole.set_cell_shape({8, 16});
+        size_t full = whole.paint(pc_.vga(), {80, 25}, false).size();
+
+        Painter painter(ColourDepth::TrueColour, kind);
+        painter.set_cell_shape({8, 16});
+        painter.set_detail(4);
+        size_t coarse = painter.paint(pc_.vga(), {80, 25}, false).size();
+        EXPECT_TRUE(painter.coarse());
+        EXPECT_LT(coarse * 2, full) << "coarse " << coarse << ", whole " << full;
+        // The same picture again at every pixel is sent, then no more.
+        painter.set_detail(1);
+        EXPECT_GT(painter.paint(pc_.vga(), {80, 25}, false).size(), coarse);
+        EXPECT_FALSE(painter.coarse());
+        EXPECT_TRUE(painter.paint(pc_.vga(), {80, 25}, false).empty());
+    }
+}
+
 } // namespace
 } // namespace host::terminal

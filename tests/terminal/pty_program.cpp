@@ -7,6 +7,8 @@
 //   MODE abort:   log one key, then abort (SIGABRT)
 //   MODE graphics: switch to graphics mode 12h with colour bars, back to text on a key
 //   MODE counter: count on row 3 every 2 ms, logging keys until Esc
+//   MODE moving: mode 12h, columns of colours 8 pixels wide moving a column every 2 ms;
+//                p stops and starts them, Esc ends
 //   GFX: auto (default), blocks, kitty or sixel
 //   ANSWER_MS: how long the console waits for the terminal's answer to a frame
 
@@ -45,6 +47,19 @@ void colour_bars(pc::Pc& pc) {
         for (int y = 0; y < 480; ++y)
             for (int x = colour * 5; x < colour * 5 + 5; ++x)
                 pc.memory().write8(0xA0000 + uint32_t(y * 80 + x), 0xFF);
+    }
+    pc.out16(0x3C4, 0x0F02);
+}
+
+// Columns eight pixels wide, each the colour after the one on its left, `shift` columns on.
+void moving_columns(pc::Pc& pc, uint32_t shift) {
+    for (int plane = 0; plane < 4; ++plane) {
+        pc.out16(0x3C4, uint16_t(0x02 | (0x100 << plane)));
+        for (uint32_t x = 0; x < 80; ++x) {
+            uint8_t bits = ((x + shift) >> plane) & 1 ? 0xFF : 0x00;
+            for (uint32_t y = 0; y < 480; ++y)
+                pc.memory().write8(0xA0000 + y * 80 + x, bits);
+        }
     }
     pc.out16(0x3C4, 0x0F02);
 }
@@ -117,6 +132,32 @@ int main(int argc, char** argv) {
                 std::fflush(log);
                 if (key == pc::key::kEsc)
                     break;
+            }
+        } catch (const pc::SessionEnd& end) {
+            std::fprintf(log, "session end %d\n", end.status);
+        }
+        pc.attach_console(nullptr);
+        console.reset();
+        std::fclose(log);
+        return 0;
+    }
+
+    if (mode == "moving") {
+        set_mode(pc, 0x12);
+        try {
+            bool moving = true;
+            for (uint32_t shift = 0;; shift += moving) {
+                moving_columns(pc, shift);
+                pc.delay_ms(2);
+                if (!pc.key_ready())
+                    continue;
+                uint16_t key = pc.get_key();
+                std::fprintf(log, "%04X\n", key);
+                std::fflush(log);
+                if (key == pc::key::kEsc)
+                    break;
+                if ((key & 0xFF) == 'p')
+                    moving = !moving;
             }
         } catch (const pc::SessionEnd& end) {
             std::fprintf(log, "session end %d\n", end.status);

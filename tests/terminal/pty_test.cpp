@@ -370,5 +370,45 @@ TEST(TerminalPty, TerminalThatNeverAnswersStillGetsFramesAfterTheTimeout) {
     ::unlink(log.c_str());
 }
 
+// The share of cells on a row of the picture that look like the cell on their left.
+double alike_share(const VtScreen& s, int row) {
+    int alike = 0, pairs = 0;
+    auto same = [](const VtColour& a, const VtColour& b) {
+        return a.kind == b.kind && a.rgb.r == b.rgb.r && a.rgb.g == b.rgb.g && a.rgb.b == b.rgb.b;
+    };
+    for (int c = 1; c < 80; ++c) {
+        VtCell left = s.cell(row, c - 1), cell = s.cell(row, c);
+        if (left.ch != U'\u2580' || cell.ch != U'\u2580')
+            continue;
+        ++pairs;
+        alike += same(left.fg, cell.fg) && same(left.bg, cell.bg);
+    }
+    return pairs ? double(alike) / pairs : 0;
+}
+
+TEST(TerminalPty, SlowTerminalGetsCoarsePicturesWhileTheyMoveAndWholeOnesOnceStill) {
+    std::string log = log_path("moving");
+    PtySession pty({TERMINAL_PTY_PROGRAM, "moving", log, "blocks"}, 25, 80,
+                   {"COLORTERM=truecolor"});
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return s.cell(12, 40).ch == U'\u2580'; }));
+    EXPECT_LT(alike_share(pty.screen(), 12), 0.3) << "a fast terminal sees every column";
+    // A terminal that takes 300 ms over each frame.
+    for (int i = 0; i < 8; ++i) {
+        pty.hold_answers(true);
+        run_for(pty, 300);
+        pty.hold_answers(false);
+    }
+    run_for(pty, 50);
+    EXPECT_GT(alike_share(pty.screen(), 12), 0.45) << "still every column while slow";
+    // Still, and the terminal quick again: the picture is drawn whole in the end.
+    pty.send("p");
+    ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return alike_share(s, 12) < 0.3; },
+                               int(TerminalConsole::kWholeUs / 1000) + 2000));
+    pty.send("\x1b[27u");
+    ASSERT_TRUE(pty.wait_exit());
+    expect_terminal_given_back(pty);
+    ::unlink(log.c_str());
+}
+
 } // namespace
 } // namespace host::terminal::test
