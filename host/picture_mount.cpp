@@ -5,8 +5,6 @@
 #include "pc/pc.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace host {
 
@@ -15,20 +13,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMountName = "PICTURE";
-
-// A private directory for the drive's root: in the user's runtime directory where there is
-// one, else the temporary directory; mkdtemp makes it with mode 0700 and a fresh name.
-std::optional<fs::path> private_directory(std::string& error) {
-    fs::path base = fs::temp_directory_path();
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        base = runtime;
-    std::string pattern = (base / "vorlinde-mount-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        error = "cannot make a directory in " + base.string() + " for the picture drive";
-        return std::nullopt;
-    }
-    return fs::path(pattern);
-}
 
 } // namespace
 
@@ -46,37 +30,19 @@ std::optional<PictureMount> PictureMount::make(const fs::path& target,
     std::error_code ec;
     const bool is_file = fs::is_regular_file(target, ec);
     const fs::path dir = fs::absolute(is_file ? target.parent_path() : target, ec);
-    auto root = private_directory(error);
+    const fs::path base = mount_root_base();
+    remove_ended_roots(base, kMountName);
+    std::optional<MountRoot> root = MountRoot::make(base, kMountName, error);
     if (!root)
         return std::nullopt;
-    PictureMount out;
-    out.root_ = *root;
-    if (!fs::create_directory(out.root_ / kMountName, ec)) {
-        error = "cannot make " + (out.root_ / kMountName).string() + ": " + ec.message();
-        return std::nullopt;
-    }
+    PictureMount out(std::move(*root));
     out.mapping_.letter = letter;
-    out.mapping_.disks = {out.root_};
+    out.mapping_.disks = {out.root_.path()};
     out.mapping_.read_only = true;
     out.mapping_.mount = pc::dos::DriveMapping::Mount{kMountName, dir};
     if (is_file)
         out.file_ = fs::absolute(target, ec);
     return out;
-}
-
-PictureMount::PictureMount(PictureMount&& other) noexcept
-    : mapping_(std::move(other.mapping_)), root_(std::move(other.root_)),
-      file_(std::move(other.file_)) {
-    other.root_.clear();
-}
-
-PictureMount::~PictureMount() {
-    if (root_.empty())
-        return;
-    // Only what this run made, and only while it is empty: never the user's pictures.
-    std::error_code ec;
-    fs::remove(root_ / kMountName, ec);
-    fs::remove(root_, ec);
 }
 
 std::vector<uint16_t> PictureMount::start_keys(pc::Pc& pc) const {

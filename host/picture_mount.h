@@ -4,6 +4,7 @@
 // of a drive of its own, whose root is an empty private directory made for the run, and the
 // viewer is led into Show Picture on it by the keys a user would press.
 
+#include "host/mount_root.h"
 #include "pc/dos/config.h"
 
 #include <cstdint>
@@ -22,13 +23,10 @@ namespace host {
 class PictureMount {
 public:
     // Pre: `target` names an existing directory or regular file. `taken` are the letters
-    // already mapped; the drive is the first free one from P: on.
+    // already mapped; the drive is the first free one from P: on. The roots that ended runs
+    // left behind are removed first.
     static std::optional<PictureMount> make(const std::filesystem::path& target,
                                             const std::vector<char>& taken, std::string& error);
-    PictureMount(PictureMount&& other) noexcept;
-    PictureMount& operator=(PictureMount&&) = delete;
-    ~PictureMount();
-
     const pc::dos::DriveMapping& mapping() const { return mapping_; }
     char letter() const { return mapping_.letter; }
     // The keys that open Show Picture and, for a file, choose it from the list: read from
@@ -36,10 +34,10 @@ public:
     std::vector<uint16_t> start_keys(pc::Pc& pc) const;
 
 private:
-    PictureMount() = default;
+    explicit PictureMount(MountRoot root) : root_(std::move(root)) {}
 
+    MountRoot root_;
     pc::dos::DriveMapping mapping_;
-    std::filesystem::path root_; // the private root holding the empty PICTURE directory
     std::optional<std::filesystem::path> file_;
 };
 
