@@ -127,6 +127,14 @@ void PtySession::send(std::string_view bytes) {
     }
 }
 
+std::string PtySession::click(int row, int column) {
+    screen_.mouse_button(row, column, 1, true);
+    screen_.mouse_button(row, column, 1, false);
+    std::string report = screen_.take_output();
+    send(report);
+    return report;
+}
+
 void PtySession::hold_answers(bool hold, bool drop) {
     hold_ = hold;
     drop_ = drop;

@@ -27,6 +27,9 @@ public:
     // Feeds the program's output to the screen until `done` holds or `limit_ms` passes.
     bool wait_until(const std::function<bool(const VtScreen&)>& done, int limit_ms = 10000);
     void send(std::string_view bytes);
+    // A left click on a cell as the terminal reports it: press and release, in the form the
+    // program asked for. Returns the bytes sent (empty when it asked for no mouse reports).
+    std::string click(int row, int column);
     // While held, the terminal's answers to the program's queries wait (a terminal still
     // busy); `drop` throws them away (a terminal that never answers). Releasing sends those kept.
     void hold_answers(bool hold, bool drop = false);

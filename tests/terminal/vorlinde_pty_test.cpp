@@ -1,5 +1,6 @@
 // The viewer itself in a terminal: started on a pty under libvterm with the terminal
-// display, its main menu drawn, a key that works, and the terminal given back.
+// display, its main menu drawn, a key that works, mouse reports that click its boxes, and
+// the terminal given back.
 
 #include "tests/terminal/pty_session.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -76,6 +78,84 @@ TEST_F(VorlindePtyTest, SigtermAtTheMenuGivesTheTerminalBack) {
     EXPECT_FALSE(pty.screen().alt_screen());
     EXPECT_TRUE(pty.screen().cursor_visible());
     EXPECT_TRUE(same_line_settings(pty.line_settings(), pty.initial_line_settings()));
+}
+
+// The main menu's boxes as the viewer draws them on the 80 x 25 screen: a box's text line.
+struct MenuBox {
+    const char* text;
+    int row, column; // of the text line's first character inside the border
+};
+constexpr MenuBox kExitProgram{"Exit Program", 11, 10};
+constexpr MenuBox kShowSequence{"Show Sequence", 11, 55};
+constexpr MenuBox kSystemInfo{"System Info", 16, 56};
+
+bool shows(const VtScreen& s, std::string_view text) {
+    return whole_screen(s).find(text) != std::string::npos;
+}
+
+// The menu drawn to its last row, which the terminal is given last.
+bool shows_whole_main_menu(const VtScreen& s) {
+    return shows_main_menu(s) && s.text(24, 3, 19) == " Press F1 for Help ";
+}
+
+bool same_colour(const VtColour& a, const VtColour& b) {
+    return a.kind == b.kind && a.index == b.index && a.rgb == b.rgb;
+}
+
+// The bar on a box's text line leaves its selection character (Show Sequence's 'h') in the
+// text's colour; off the bar it stands out.
+bool bar_on_show_sequence(const VtScreen& s) {
+    const int row = kShowSequence.row, h = kShowSequence.column + 1;
+    return s.text(row, kShowSequence.column, 13) == "Show Sequence" &&
+           same_colour(s.cell(row, h).fg, s.cell(row, h - 1).fg);
+}
+
+TEST_F(VorlindePtyTest, AClickOnAMenuEntryRunsItAndOneBesideTheEntriesDoesNothing) {
+    struct Case {
+        const char* what;
+        int row, column;                            // the cell clicked
+        const char* then;                           // keys typed after the click
+        std::function<bool(const VtScreen&)> shown; // what the screen shows then
+    };
+    const Case cases[] = {
+        {"Show Sequence", kShowSequence.row, kShowSequence.column + 6, "",
+         [](const VtScreen& s) { return shows(s, "Sequence directory does not exist."); }},
+        {"System Info", kSystemInfo.row, kSystemInfo.column + 10, "",
+         [](const VtScreen& s) { return shows(s, "System Information"); }},
+        // Nothing runs and the bar stays on Show Picture: Right moves it one box on.
+        {"beside the entries", 3, 3, "\x1b[C", bar_on_show_sequence},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession pty(command(), 25, 80, {"COLORTERM=truecolor"});
+        ASSERT_TRUE(pty.wait_until(shows_whole_main_menu)) << whole_screen(pty.screen());
+        ASSERT_FALSE(bar_on_show_sequence(pty.screen()));
+        std::string before = whole_screen(pty.screen());
+        std::string report = pty.click(c.row, c.column);
+        // Reports of the SGR form, as the viewer asked for them.
+        std::string sgr =
+            "\x1b[<0;" + std::to_string(c.column + 1) + ";" + std::to_string(c.row + 1);
+        EXPECT_NE(report.find(sgr + "M"), std::string::npos) << report;
+        EXPECT_NE(report.find(sgr + "m"), std::string::npos) << report;
+        pty.send(c.then);
+        EXPECT_TRUE(pty.wait_until(c.shown)) << whole_screen(pty.screen());
+        if (*c.then) {
+            EXPECT_EQ(whole_screen(pty.screen()), before);
+        }
+        pty.send("\x1d"); // quit
+        ASSERT_TRUE(pty.wait_exit());
+    }
+}
+
+TEST_F(VorlindePtyTest, AClickOnExitProgramEndsTheViewer) {
+    PtySession pty(command(), 25, 80);
+    ASSERT_TRUE(pty.wait_until(shows_whole_main_menu)) << whole_screen(pty.screen());
+    ASSERT_EQ(pty.screen().text(kExitProgram.row, kExitProgram.column, 12), kExitProgram.text);
+    EXPECT_FALSE(pty.click(kExitProgram.row, kExitProgram.column + 4).empty());
+    auto status = pty.wait_exit();
+    ASSERT_TRUE(status) << "the click did not end the viewer";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_FALSE(pty.screen().alt_screen());
 }
 
 std::string file_bytes(const std::string& path) {

@@ -75,6 +75,11 @@ int VtScreen::cursor_column() const {
     return pos.col;
 }
 
+void VtScreen::mouse_button(int row, int column, int button, bool pressed) {
+    vterm_mouse_move(vt_, row, column, VTERM_MOD_NONE);
+    vterm_mouse_button(vt_, button, pressed, VTERM_MOD_NONE);
+}
+
 std::string VtScreen::take_output() {
     std::string out;
     out.swap(output_);

@@ -47,6 +47,9 @@ public:
     int mouse_mode() const { return mouse_mode_; }
     // How often mouse reporting has been switched off.
     int mouse_offs() const { return mouse_offs_; }
+    // A mouse button pressed or let go on a cell, reported as the program asked (nothing
+    // when it asked for no reports); the report waits in take_output(). `button` 1 is left.
+    void mouse_button(int row, int column, int button, bool pressed);
     // What the emulator answered to queries (device attributes and such).
     std::string take_output();
 
