@@ -3,10 +3,12 @@
 // figures back where they started on every way out.
 
 #include "animate_files.h"
+#include "bad_sector.h"
 #include "host/screen_dump.h"
 #include "kit/kit.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
+#include "pc/program_exit.h"
 #include "pc/vga/vga.h"
 #include "pc/xms.h"
 #include "viewer/sequence/animate.h"
@@ -22,11 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers every wait for a key with Esc (error boxes), noting the screen; in playback it
+// Answers every wait for a key with Esc (error boxes), noting the screen, and the drive's
+// question (the critical-error window) with `drive_answer`; in playback it
 // switches to repeat, notes each new frame's planes and leaves after `playback_ms`.
 class LoadConsole : public pc::Console {
 public:
     std::vector<std::string> key_screens;
+    char drive_answer = 0; // a letter of "Abort, Retry, Ignore, Fail?"
+    std::vector<std::string> drive_screens;
     std::vector<std::vector<uint8_t>> frames; // what each newly shown page held
     std::function<void(pc::Pc&)> during_playback;
     uint32_t plane_bytes = 8000; // of each plane, what the display shows
@@ -34,10 +39,13 @@ public:
 
     void idle(pc::Pc& pc, pc::Idle why, uint64_t) override {
         if (why == pc::Idle::KeyWait) {
-            key_screens.push_back(host::screen_dump(pc));
-            if (key_screens.size() > 10)
+            std::string screen = host::screen_dump(pc);
+            const bool drive = screen.find("[ Drive ]") != std::string::npos;
+            (drive ? drive_screens : key_screens).push_back(std::move(screen));
+            if (key_screens.size() + drive_screens.size() > 10)
                 throw pc::SessionEnd{3};
-            pc.keyboard().push(pc::key::kEsc);
+            pc.keyboard().push(drive && drive_answer ? pc::key_for_char(drive_answer)
+                                                     : pc::key::kEsc);
             return;
         }
         if (pc.vga().text_mode())
@@ -445,6 +453,68 @@ TEST_F(LoaderTest, EveryFailureShowsItsMessageAndFreesEverything) {
         at_question_ = nullptr;
         expect_memory_back(c.what);
         filler_.reset();
+    }
+}
+
+// A picture that cannot be read in the middle of a load: the drive's question once, then
+// Fail ends the load with its message, Abort ends the program, Ignore goes on with what was
+// read; every way out gives back what the load took.
+TEST_F(LoaderTest, AReadFaultInAPictureIsAskedAboutOnceAndFreesEverything) {
+    struct Case {
+        const char* what;
+        int picture;  // of P00 (the first, probed before the question), P01, P02
+        double where; // how far into the file the bad sector lies
+        char answer;
+        const char* message; // nullptr: none
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a frame's rows, Fail", 1, 0.5, 'F', "Could not read file.", false},
+        {"a frame's header, Fail", 1, 0.0, 'F', "File is not a valid IFF file.", false},
+        {"the first picture's header, Fail", 0, 0.0, 'F', "Image is not a valid IFF image", false},
+        {"a frame's rows, Abort", 1, 0.5, 'A', nullptr, false},
+        {"a frame's header, Abort", 1, 0.0, 'A', nullptr, false},
+        {"a frame's rows, Ignore", 1, 0.5, 'I', nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        console_ = LoadConsole();
+        console_.drive_answer = c.answer;
+        console_.playback_ms = 100;
+        pictures_.clear();
+        fs::remove_all(dir_ / "SEQ");
+        fs::create_directories(dir_ / "SEQ");
+        start();
+        auto names = add(3);
+        const fs::path file = dir_ / "SEQ" / names[size_t(c.picture)];
+        test::BadSector bad(file, uint64_t(double(fs::file_size(file)) * c.where));
+        std::optional<int> status;
+        try {
+            load(names, 3);
+        } catch (const pc::ProgramExit& exit) {
+            status = exit.status;
+        }
+        EXPECT_GT(bad.faults(), 0) << "the bad sector was not read";
+        EXPECT_EQ(console_.drive_screens.size(), 1u) << "questions of the drive";
+        if (!console_.drive_screens.empty()) {
+            EXPECT_TRUE(contains(console_.drive_screens[0], "Cannot read from drive C:"))
+                << console_.drive_screens[0];
+        }
+        if (c.answer == 'A') {
+            EXPECT_EQ(status, pc::dos::kCriticalAbortStatus);
+        } else {
+            EXPECT_FALSE(status);
+        }
+        if (c.message) {
+            EXPECT_EQ(console_.key_screens.size(), 1u) << "error boxes";
+            const std::string box = console_.key_screens.empty() ? "" : console_.key_screens[0];
+            EXPECT_TRUE(contains(box, c.message)) << box;
+            EXPECT_TRUE(contains(box, "[ Error ]"));
+        } else {
+            EXPECT_TRUE(console_.key_screens.empty()) << console_.key_screens[0];
+        }
+        EXPECT_EQ(console_.frames.empty(), !c.plays) << "playback";
+        expect_memory_back(c.what);
     }
 }
 

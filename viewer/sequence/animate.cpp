@@ -316,6 +316,12 @@ void load_sequence(SequenceContext& c, std::string_view image_path,
             return;
         }
         decode_frame(*picture.stream, fd, picture_buffer.bytes(), plane, row);
+        // A read the user let fail (the drive's question answered Fail) leaves a frame that
+        // is not the picture.
+        if (picture.file->error()) {
+            kit.error_box("Could not read file.");
+            return;
+        }
         picture.stream.reset();
         picture.file.reset();
         table.set_offset(i, destination);
