@@ -32,9 +32,9 @@ void FrameLog::key(uint16_t code) {
     std::fprintf(file_.get(), "%" PRIu64 " key %04X\n", monotonic_us(), unsigned(code));
 }
 
-void FrameLog::frame(bool text, uint64_t bytes) {
-    std::fprintf(file_.get(), "%" PRIu64 " frame %s %" PRIu64 "\n", monotonic_us(),
-                 text ? "text" : "graphics", bytes);
+void FrameLog::frame(bool text, uint64_t bytes, bool changed) {
+    std::fprintf(file_.get(), "%" PRIu64 " frame %s %" PRIu64 " %s\n", monotonic_us(),
+                 text ? "text" : "graphics", bytes, changed ? "new" : "same");
 }
 
 } // namespace host

@@ -208,9 +208,10 @@ void PacedConsole::present(pc::Pc& pc, Frame frame) {
     StatusKey status = status_key(pc);
     bool full = redraw_;
     redraw_ = false;
+    bool changed = !ever_presented_ || generation != shown_generation_;
     uint64_t bytes = draw(pc, full);
     if (frame_log_)
-        frame_log_->frame(pc.vga().text_mode(), bytes);
+        frame_log_->frame(pc.vga().text_mode(), bytes, changed);
     ever_presented_ = true;
     shown_generation_ = generation;
     shown_status_ = status;

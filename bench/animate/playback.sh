@@ -8,8 +8,10 @@
 #     the run that leaves at once: frames per second of host time. A pass of N frames takes
 #     (N - 1) x 0.1 ms (the look for a key) + 1000.5 ms (the last frame) of machine time.
 #  3. The terminal front-end on a pty of our own (terminal_pty.py): frames shown per second,
-#     bytes per frame and the time from Esc to the menu, for kitty, sixel and blocks, with a
-#     fast reader and with one of 200 KB/s.
+#     bytes per frame, the time from an arrow key (while paused) to its frame, from Space to
+#     the next frame and from Esc to the menu, for kitty, sixel and blocks, with a fast
+#     reader and with readers of 200 KB/s and 50 KB/s (the front-end draws coarser frames
+#     for a slow terminal, and drops frames rather than queue them).
 #  4. The window front-end on an Xvfb server of its own, driven by xdotool (window_xvfb.py):
 #     frames shown per second at speeds 1 and 0, the time from Space and Esc to the frame
 #     that shows them, a picture of the window in WORK_DIR; skipped without Xvfb or xdotool.
@@ -95,7 +97,7 @@ print(f'  {sys.argv[4]}: {frames:.0f} frames in {play - base:.3f} s: {frames / (
 done
 
 echo "Terminal front-end on a pty (speed 1: 16.7 frames/s wanted, the last frame 1 s):"
-for rate in 0 200000; do
+for rate in 0 200000 50000; do
   for s in "0 40 ORBIT" "1 24 RIPPLE"; do
     set -- $s
     for kind in kitty sixel blocks; do

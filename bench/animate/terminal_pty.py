@@ -15,7 +15,9 @@ READ_RATE (bytes per second, 0 for as fast as possible) makes the pty's reader a
 terminal: it takes at most that many bytes a second, so the program's writes wait for it.
 Like a terminal, the reader answers each status query (ESC [5n) when it reads it.
 
-With FRAME_LOG=FILE in the environment the program writes its frame log there.
+The program writes its frame log (--frame-log) to a temporary file, or to FRAME_LOG=FILE
+when that is in the environment: "paused" counts the new pictures it drew more than a tick
+after taking the pause key (a picture drawn again finer, once still, is the same picture).
 
 Usage: terminal_pty.py VORLINDE DRIVE KIND WHICH COUNT SECONDS READ_RATE
 (WHICH: how many times Down is pressed in the sequence pick list)
@@ -29,6 +31,7 @@ import select
 import signal
 import struct
 import sys
+import tempfile
 import termios
 import threading
 import time
@@ -37,13 +40,14 @@ vorlinde, drive, kind, which, count, seconds, rate = sys.argv[1:8]
 seconds = float(seconds)
 rate = float(rate)
 
+frame_log = os.environ.get("FRAME_LOG") or tempfile.mkstemp(prefix="frames", suffix=".log")[1]
 pid, fd = pty.fork()
 if pid == 0:
     fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 640, 400))
     os.environ["TERM"] = "xterm-256color"
     os.environ["COLORTERM"] = "truecolor"
     os.environ.pop("TMUX", None)
-    log = ["--frame-log", os.environ["FRAME_LOG"]] if os.environ.get("FRAME_LOG") else []
+    log = ["--frame-log", frame_log]
     os.execv(vorlinde, [vorlinde, "--display=terminal", "--gfx=" + kind, "--drive", "C=" + drive] + log)
 
 chunks = []  # (time, bytes)
@@ -146,6 +150,23 @@ nbytes = sum(len(data) for t, data in list(chunks) if t0 <= t < t1)
 # and Left each step a frame, shown after the tick in progress (60 ms at speed 1): the
 # time to that frame is a key's latency; then Space resumes, and the paused frame's dwell
 # starts again (60 ms, or a second for the pass's last frame) before the next one.
+def log_lines():
+    with open(frame_log) as f:
+        return [line.split() for line in f if len(line.split()) >= 3]
+
+
+def new_pictures_after_key(t_sent, key, until):
+    """New pictures drawn more than a tick after the program took the key sent at t_sent."""
+    code = {b" ": "3920"}[key]
+    lines = log_lines()
+    taken = [int(l[0]) / 1e6 for l in lines if l[1] == "key" and l[2] == code
+             and int(l[0]) / 1e6 >= t_sent]
+    if not taken:
+        return ["key not taken"]
+    return [l for l in lines if l[1] == "frame" and l[2] == "graphics" and l[-1] == "new"
+            and taken[0] + 0.2 < int(l[0]) / 1e6 < until]
+
+
 def frame_ends(since, until=float("inf")):
     return times_of(FRAME_END, since, until)
 
@@ -165,7 +186,7 @@ for _ in range(3):
     t_pause = time.monotonic()
     os.write(fd, b" ")
     time.sleep(1.0)
-    late += len(frame_ends(t_pause + 0.2, time.monotonic()))
+    late += len(new_pictures_after_key(t_pause, b" ", time.monotonic()))
     for arrow in (b"\x1b[C", b"\x1b[D"):
         t_step = time.monotonic()
         os.write(fd, arrow)
@@ -192,6 +213,8 @@ try:
 except ProcessLookupError:
     pass
 os.waitpid(pid, 0)
+if not os.environ.get("FRAME_LOG"):
+    os.unlink(frame_log)
 
 everything = b"".join(data for _, data in chunks)
 shown_as = ("kitty" if b"\x1b_Ga=T" in everything else

@@ -43,9 +43,10 @@ void DetailControl::answered(uint64_t bytes, bool picture, int detail, uint64_t 
         round_trip_us_ = std::min(round_trip_us_, us);
     uint64_t round_trip = round_trip_us_ == UINT64_MAX ? 0 : round_trip_us_;
     uint64_t sending = us > round_trip ? us - round_trip : 0;
-    if (bytes > kSmallFrameBytes && us >= kMeasurableUs) {
-        // The round trip counted in: a slow link's estimate errs on the small side.
-        double rate = double(bytes) / double(us);
+    if (bytes > kSmallFrameBytes) {
+        // The round trip counted in, and a quick answer taken as kMeasurableUs: the
+        // estimate errs on the small side.
+        double rate = double(bytes) / double(std::max(us, kMeasurableUs));
         bytes_per_us_ = bytes_per_us_ == 0 ? rate : (bytes_per_us_ + rate) / 2;
     }
     // Only a moving picture drawn at the detail now chosen says whether it suits.

@@ -27,7 +27,8 @@ public:
     // frames of this size or more its speed.
     static constexpr uint64_t kRoundTripBytes = 512;
     static constexpr uint64_t kSmallFrameBytes = 2048;
-    // A frame sent faster than this says little of the terminal's speed.
+    // The shortest time a frame's answer is taken to have needed (clocks and scheduling
+    // say no more).
     static constexpr uint64_t kMeasurableUs = 2000;
 
     // 1: every pixel.

@@ -78,13 +78,14 @@ uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
         drawn_generation_ = pc.vga().generation();
         changed_us_ = host_now_us();
         sharpened_ = Sharpened::No;
-    } else if (painter_.coarse() && host_now_us() >= changed_us_ + kWholeUs) {
-        detail = 1;
-        sharpened_ = Sharpened::Whole;
+    } else if (painter_.coarse() && host_now_us() >= changed_us_ + kFinestUs &&
+               sharpened_ != Sharpened::Finest) {
+        sharpened_ = Sharpened::Finest;
+        detail = sharper_detail(pc, kFinestBudgetUs).value_or(painter_.detail());
     } else if (painter_.coarse() && host_now_us() >= changed_us_ + kSharperUs &&
                sharpened_ == Sharpened::No) {
-        sharpened_ = Sharpened::WithinBudget;
-        detail = sharper_detail(pc).value_or(painter_.detail());
+        sharpened_ = Sharpened::Sharper;
+        detail = sharper_detail(pc, kSharperBudgetUs).value_or(painter_.detail());
     } else {
         detail = painter_.detail(); // the status line alone
     }
@@ -120,9 +121,9 @@ bool TerminalConsole::can_draw() const {
 }
 
 std::optional<uint64_t> TerminalConsole::sharpen_at() const {
-    if (!painter_.coarse() || sharpened_ == Sharpened::Whole)
+    if (!painter_.coarse() || sharpened_ == Sharpened::Finest)
         return std::nullopt;
-    return changed_us_ + (sharpened_ == Sharpened::No ? kSharperUs : kWholeUs);
+    return changed_us_ + (sharpened_ == Sharpened::No ? kSharperUs : kFinestUs);
 }
 
 bool TerminalConsole::wants_draw() const {
@@ -130,8 +131,8 @@ bool TerminalConsole::wants_draw() const {
     return at && can_draw() && host_now_us() >= *at;
 }
 
-std::optional<int> TerminalConsole::sharper_detail(pc::Pc& pc) {
-    auto room = detail_.bytes_within(kSharperBudgetUs);
+std::optional<int> TerminalConsole::sharper_detail(pc::Pc& pc, uint64_t budget_us) {
+    auto room = detail_.bytes_within(budget_us);
     if (!room)
         return 1;
     for (int detail = 1; detail < painter_.detail(); ++detail) {
@@ -200,11 +201,18 @@ void TerminalConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInp
         if (ready <= 0 || !writing || !output_waiting() || host_now_us() >= end_us)
             break;
     }
-    if (tty_->take_resized() || tty_->take_resumed()) {
+    bool resumed = tty_->take_resumed();
+    if (tty_->take_resized() || resumed) {
         size_ = tty_->size();
         // An answer due while we were stopped may have gone to the shell.
         awaiting_ = false;
         out.push_back({HostInput::Kind::Redraw});
+    }
+    if (resumed) {
+        // The screen was given back mid-frame: the rest would show as stray text before
+        // the whole screen is drawn again.
+        output_.clear();
+        written_ = 0;
     }
     if (awaiting_ && answers_ && !output_waiting() &&
         host_now_us() >= taken_us_ + answer_timeout_us_)

@@ -47,12 +47,13 @@ public:
     static constexpr std::string_view kStatusQuery = "\x1b[5n";
     static constexpr std::string_view kStatusAnswer = "\x1b[0n";
     // A picture drawn coarsely because the terminal is slow is drawn again once it has
-    // been still for kSharperUs, as finely as the terminal takes within kSharperBudgetUs
-    // (so a key then still shows within a tick), and whole once it has been still for
-    // kWholeUs (a key during that frame waits for it).
+    // been still for kSharperUs, as finely as the terminal takes within kSharperBudgetUs,
+    // and once still for kFinestUs as finely as it takes within kFinestBudgetUs (whole,
+    // when it can), so a key meanwhile never waits long behind a sharper frame.
     static constexpr uint64_t kSharperUs = 300'000;
     static constexpr uint64_t kSharperBudgetUs = 150'000;
-    static constexpr uint64_t kWholeUs = 2'000'000;
+    static constexpr uint64_t kFinestUs = 2'000'000;
+    static constexpr uint64_t kFinestBudgetUs = 400'000;
     TerminalConsole(std::unique_ptr<terminal::TtyGuard> tty, TerminalOptions options,
                     terminal::ColourDepth depth, terminal::GraphicsKind graphics);
     // Sends what is left of the last frame and takes the terminal's last answer, so it
@@ -99,12 +100,12 @@ private:
     terminal::DetailControl detail_;
     uint64_t drawn_generation_ = 0; // the card's picture last drawn
     uint64_t changed_us_ = 0;       // when it was drawn
-    enum class Sharpened { No, WithinBudget, Whole };
+    enum class Sharpened { No, Sharper, Finest };
     Sharpened sharpened_ = Sharpened::No; // what became of that picture since
     // When the still picture is to be drawn finer next, if it is.
     std::optional<uint64_t> sharpen_at() const;
-    // The finest detail the terminal takes within kSharperBudgetUs, if finer than now.
-    std::optional<int> sharper_detail(pc::Pc& pc);
+    // The finest detail the terminal takes within `budget_us`, if finer than now.
+    std::optional<int> sharper_detail(pc::Pc& pc, uint64_t budget_us);
 };
 
 // Opens /dev/tty, takes it over and finds how to show graphics (the probe, unless

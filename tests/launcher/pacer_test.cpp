@@ -138,8 +138,8 @@ TEST(Pacer, FrameLogHasEachFrameAndKeyInTheOrderTheyCame) {
         kinds.push_back(word + rest);
     }
     fs::remove(path);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"frame text 123", "key 1C0D", "frame text 123",
-                                               "key 011B"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"frame text 123 new", "key 1C0D",
+                                               "frame text 123 new", "key 011B"}));
     EXPECT_FALSE(FrameLog::open("/nonexistent/dir/log", error));
     EXPECT_NE(error.find("/nonexistent/dir/log"), std::string::npos);
 }

@@ -400,10 +400,12 @@ TEST(TerminalPty, SlowTerminalGetsCoarsePicturesWhileTheyMoveAndWholeOnesOnceSti
     }
     run_for(pty, 50);
     EXPECT_GT(alike_share(pty.screen(), 12), 0.45) << "still every column while slow";
-    // Still, and the terminal quick again: the picture is drawn whole in the end.
+    // The terminal quick again, and seen to be; then the picture stands still, and is
+    // drawn whole.
+    run_for(pty, 150);
     pty.send("p");
     ASSERT_TRUE(pty.wait_until([](const VtScreen& s) { return alike_share(s, 12) < 0.3; },
-                               int(TerminalConsole::kWholeUs / 1000) + 2000));
+                               int(TerminalConsole::kFinestUs / 1000) + 2000));
     pty.send("\x1b[27u");
     ASSERT_TRUE(pty.wait_exit());
     expect_terminal_given_back(pty);
