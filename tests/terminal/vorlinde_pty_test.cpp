@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -80,67 +80,98 @@ TEST_F(VorlindePtyTest, SigtermAtTheMenuGivesTheTerminalBack) {
     EXPECT_TRUE(same_line_settings(pty.line_settings(), pty.initial_line_settings()));
 }
 
-// The main menu's boxes as the viewer draws them on the 80 x 25 screen: a box's text line.
-struct MenuBox {
-    const char* text;
-    int row, column; // of the text line's first character inside the border
+// A cell of the terminal.
+struct Cell {
+    int row, column;
 };
-constexpr MenuBox kExitProgram{"Exit Program", 11, 10};
-constexpr MenuBox kShowSequence{"Show Sequence", 11, 55};
-constexpr MenuBox kSystemInfo{"System Info", 16, 56};
 
-bool shows(const VtScreen& s, std::string_view text) {
-    return whole_screen(s).find(text) != std::string::npos;
+// The terminal's text, `rows` by `columns`, a line each.
+std::string terminal_text(const VtScreen& s, int rows, int columns) {
+    std::string out;
+    for (int row = 0; row < rows; ++row)
+        out += s.text(row, 0, columns) + "\n";
+    return out;
 }
 
-// The menu drawn to its last row, which the terminal is given last.
-bool shows_whole_main_menu(const VtScreen& s) {
-    return shows_main_menu(s) && s.text(24, 3, 19) == " Press F1 for Help ";
+// Where `text` (one line) first shows in the terminal's `rows` by `columns`.
+std::optional<Cell> find_text(const VtScreen& s, int rows, int columns, std::string_view text) {
+    int cells = 0;
+    for (char ch : text)
+        cells += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column + cells <= columns; ++column)
+            if (s.text(row, column, cells) == text)
+                return Cell{row, column};
+    return std::nullopt;
 }
 
 bool same_colour(const VtColour& a, const VtColour& b) {
     return a.kind == b.kind && a.index == b.index && a.rgb == b.rgb;
 }
 
-// The bar on a box's text line leaves its selection character (Show Sequence's 'h') in the
-// text's colour; off the bar it stands out.
-bool bar_on_show_sequence(const VtScreen& s) {
-    const int row = kShowSequence.row, h = kShowSequence.column + 1;
-    return s.text(row, kShowSequence.column, 13) == "Show Sequence" &&
-           same_colour(s.cell(row, h).fg, s.cell(row, h - 1).fg);
-}
-
 TEST_F(VorlindePtyTest, AClickOnAMenuEntryRunsItAndOneBesideTheEntriesDoesNothing) {
     struct Case {
         const char* what;
-        int row, column;                            // the cell clicked
-        const char* then;                           // keys typed after the click
-        std::function<bool(const VtScreen&)> shown; // what the screen shows then
+        int rows, columns;  // of the terminal: the PC's screen is centred in a larger one
+        const char* anchor; // text the click is placed from
+        Cell from_anchor;   // the cell clicked, from the anchor's first
+        const char* then;   // keys typed after the click
+        const char* shown;  // text that shows then; nullptr: the bar has moved by Right
     };
     const Case cases[] = {
-        {"Show Sequence", kShowSequence.row, kShowSequence.column + 6, "",
-         [](const VtScreen& s) { return shows(s, "Sequence directory does not exist."); }},
-        {"System Info", kSystemInfo.row, kSystemInfo.column + 10, "",
-         [](const VtScreen& s) { return shows(s, "System Information"); }},
+        {"Show Sequence",
+         25,
+         80,
+         "Show Sequence",
+         {0, 6},
+         "",
+         "Sequence directory does not exist."},
+        {"System Info, the screen centred",
+         30,
+         90,
+         "System Info",
+         {0, 10},
+         "",
+         "System Information"},
         // Nothing runs and the bar stays on Show Picture: Right moves it one box on.
-        {"beside the entries", 3, 3, "\x1b[C", bar_on_show_sequence},
+        {"beside the entries", 30, 90, "╔", {3, 3}, "\x1b[C", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PtySession pty(command(), 25, 80, {"COLORTERM=truecolor"});
-        ASSERT_TRUE(pty.wait_until(shows_whole_main_menu)) << whole_screen(pty.screen());
-        ASSERT_FALSE(bar_on_show_sequence(pty.screen()));
-        std::string before = whole_screen(pty.screen());
-        std::string report = pty.click(c.row, c.column);
+        PtySession pty(command(), c.rows, c.columns, {"COLORTERM=truecolor"});
+        const VtScreen& screen = pty.screen();
+        // The bar on a box's text line leaves its selection character (Show Sequence's 'h')
+        // in the text's colour; off the bar it stands out.
+        auto bar_on_show_sequence = [&](const VtScreen& s) {
+            auto at = find_text(s, c.rows, c.columns, "Show Sequence");
+            return at &&
+                   same_colour(s.cell(at->row, at->column + 1).fg, s.cell(at->row, at->column).fg);
+        };
+        // The menu's bottom row is the last the terminal is given.
+        ASSERT_TRUE(pty.wait_until([&](const VtScreen& s) {
+            return find_text(s, c.rows, c.columns, "Press F1 for Help").has_value();
+        })) << terminal_text(screen, c.rows, c.columns);
+        ASSERT_FALSE(bar_on_show_sequence(screen));
+        auto anchor = find_text(screen, c.rows, c.columns, c.anchor);
+        ASSERT_TRUE(anchor) << terminal_text(screen, c.rows, c.columns);
+        const Cell at{anchor->row + c.from_anchor.row, anchor->column + c.from_anchor.column};
+        std::string before = terminal_text(screen, c.rows, c.columns);
+
+        std::string report = pty.click(at.row, at.column);
         // Reports of the SGR form, as the viewer asked for them.
         std::string sgr =
-            "\x1b[<0;" + std::to_string(c.column + 1) + ";" + std::to_string(c.row + 1);
+            "\x1b[<0;" + std::to_string(at.column + 1) + ";" + std::to_string(at.row + 1);
         EXPECT_NE(report.find(sgr + "M"), std::string::npos) << report;
         EXPECT_NE(report.find(sgr + "m"), std::string::npos) << report;
         pty.send(c.then);
-        EXPECT_TRUE(pty.wait_until(c.shown)) << whole_screen(pty.screen());
-        if (*c.then) {
-            EXPECT_EQ(whole_screen(pty.screen()), before);
+        if (c.shown) {
+            EXPECT_TRUE(pty.wait_until([&](const VtScreen& s) {
+                return find_text(s, c.rows, c.columns, c.shown).has_value();
+            })) << terminal_text(screen, c.rows, c.columns);
+        } else {
+            EXPECT_TRUE(pty.wait_until(bar_on_show_sequence))
+                << terminal_text(screen, c.rows, c.columns);
+            EXPECT_EQ(terminal_text(screen, c.rows, c.columns), before);
         }
         pty.send("\x1d"); // quit
         ASSERT_TRUE(pty.wait_exit());
@@ -149,9 +180,12 @@ TEST_F(VorlindePtyTest, AClickOnAMenuEntryRunsItAndOneBesideTheEntriesDoesNothin
 
 TEST_F(VorlindePtyTest, AClickOnExitProgramEndsTheViewer) {
     PtySession pty(command(), 25, 80);
-    ASSERT_TRUE(pty.wait_until(shows_whole_main_menu)) << whole_screen(pty.screen());
-    ASSERT_EQ(pty.screen().text(kExitProgram.row, kExitProgram.column, 12), kExitProgram.text);
-    EXPECT_FALSE(pty.click(kExitProgram.row, kExitProgram.column + 4).empty());
+    std::optional<Cell> exit;
+    ASSERT_TRUE(pty.wait_until([&](const VtScreen& s) {
+        exit = find_text(s, 25, 80, "Exit Program");
+        return exit && find_text(s, 25, 80, "Press F1 for Help");
+    })) << whole_screen(pty.screen());
+    EXPECT_FALSE(pty.click(exit->row, exit->column + 4).empty());
     auto status = pty.wait_exit();
     ASSERT_TRUE(status) << "the click did not end the viewer";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
