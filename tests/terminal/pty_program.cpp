@@ -118,45 +118,29 @@ int main(int argc, char** argv) {
     std::fflush(log);
     pc.attach_console(console.get());
 
-    if (mode == "counter") {
-        try {
-            for (uint32_t count = 0;; ++count) {
-                char text[16];
-                std::snprintf(text, sizeof text, "%08u", count);
-                put_text(pc, 3, 0, text, 0x07);
-                pc.delay_ms(2);
-                if (!pc.key_ready())
-                    continue;
-                uint16_t key = pc.get_key();
-                std::fprintf(log, "%04X at %u\n", key, count);
-                std::fflush(log);
-                if (key == pc::key::kEsc)
-                    break;
-            }
-        } catch (const pc::SessionEnd& end) {
-            std::fprintf(log, "session end %d\n", end.status);
-        }
-        pc.attach_console(nullptr);
-        console.reset();
-        std::fclose(log);
-        return 0;
-    }
-
-    if (mode == "moving") {
-        set_mode(pc, 0x12);
+    if (mode == "counter" || mode == "moving") {
+        bool columns = mode == "moving";
+        if (columns)
+            set_mode(pc, 0x12);
         try {
             bool moving = true;
-            for (uint32_t shift = 0;; shift += moving) {
-                moving_columns(pc, shift);
+            for (uint32_t step = 0;; step += moving) {
+                if (columns) {
+                    moving_columns(pc, step);
+                } else {
+                    char text[16];
+                    std::snprintf(text, sizeof text, "%08u", step);
+                    put_text(pc, 3, 0, text, 0x07);
+                }
                 pc.delay_ms(2);
                 if (!pc.key_ready())
                     continue;
                 uint16_t key = pc.get_key();
-                std::fprintf(log, "%04X\n", key);
+                std::fprintf(log, "%04X at %u\n", key, step);
                 std::fflush(log);
                 if (key == pc::key::kEsc)
                     break;
-                if ((key & 0xFF) == 'p')
+                if (columns && (key & 0xFF) == 'p')
                     moving = !moving;
             }
         } catch (const pc::SessionEnd& end) {
