@@ -1,5 +1,7 @@
 #include "host/window/window_display.h"
 
+#include "host/window/x11_window.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -56,6 +58,9 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(int width, int height, bool f
         error = SDL_GetError();
         return nullptr;
     }
+    d->windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
+    if (fullscreen)
+        d->cover_if_unanswered();
     SDL_StartTextInput();
     return d;
 }
@@ -176,17 +181,31 @@ bool WindowDisplay::read_pixels(pc::PixelFrame& out) {
     return ok;
 }
 
+void WindowDisplay::cover_if_unanswered() {
+    // SDL lays its output out for the display at once; where nobody will make the window
+    // that size, it is done here, or the picture's top and right are cut off.
+    covering_ = x11_full_screen_unanswered(window_);
+    SDL_Rect bounds;
+    if (covering_ && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0)
+        x11_place_window(window_, bounds.x, bounds.y, bounds.w, bounds.h);
+}
+
 void WindowDisplay::toggle_fullscreen() {
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     if (!full) {
-        SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        cover_if_unanswered();
         return;
     }
     SDL_SetWindowFullscreen(window_, 0);
-    // Without a window manager nobody gives the window its old size back.
-    if (windowed_width_ > 0 && windowed_height_ > 0)
-        SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+    // Without a window manager nobody gives the window its old size and place back.
+    if (windowed_.width > 0 && windowed_.height > 0)
+        SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+    if (covering_)
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    covering_ = false;
 }
 
 void WindowDisplay::set_status(const std::string& status) {

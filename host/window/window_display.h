@@ -48,6 +48,8 @@ public:
 private:
     WindowDisplay() = default;
     void draw();
+    // Once full screen: makes the window cover its display when no window manager will.
+    void cover_if_unanswered();
     // The picture prescaled by whole numbers to at least `area`, for the sharp scaling.
     SDL_Texture* prescaled(DisplayRect area);
 
@@ -60,8 +62,8 @@ private:
     int prescaled_height_ = 0;
     int texture_width_ = 0;
     int texture_height_ = 0;
-    int windowed_width_ = 0; // the size to come back to from full screen
-    int windowed_height_ = 0;
+    DisplayRect windowed_;  // the place and size to come back to from full screen
+    bool covering_ = false; // full screen made here, not by a window manager
     bool video_started_ = false;
 };
 

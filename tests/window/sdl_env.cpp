@@ -1,5 +1,11 @@
 #include "sdl_env.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -204,6 +210,65 @@ std::string compare_window(const pc::PixelFrame& got, const pc::PixelFrame& fram
         report << bad << " pixels differ (picture " << frame.width << "x" << frame.height << " in "
                << width << "x" << height << ")";
     return report.str();
+}
+
+namespace {
+
+// The lowest bit of a colour mask and its width, to take an 8-bit channel out of a pixel.
+uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!(mask >> shift & 1))
+        ++shift;
+    unsigned long bits = mask >> shift;
+    unsigned long value = (pixel & mask) >> shift;
+    return uint8_t(value * 255 / bits);
+}
+
+} // namespace
+
+bool shoot_x_window(SDL_Window* window, XWindowShot& out, std::string& error) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        error = "not an X11 window";
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    Window xwindow = info.info.x11.window;
+    XSync(display, False); // what was drawn has reached the server
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, xwindow, &a)) {
+        error = "no attributes for the X window";
+        return false;
+    }
+    Window child;
+    XTranslateCoordinates(display, xwindow, a.root, 0, 0, &out.x, &out.y, &child);
+    out.screen_width = WidthOfScreen(a.screen);
+    out.screen_height = HeightOfScreen(a.screen);
+    XImage* image = XGetImage(display, xwindow, 0, 0, unsigned(a.width), unsigned(a.height),
+                              AllPlanes, ZPixmap);
+    if (!image) {
+        error = "XGetImage failed";
+        return false;
+    }
+    pc::PixelFrame& f = out.pixels;
+    f.width = a.width;
+    f.height = a.height;
+    f.rgba.resize(size_t(a.width) * size_t(a.height) * 4);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            uint8_t* o = &f.rgba[(size_t(y) * size_t(a.width) + size_t(x)) * 4];
+            o[0] = channel(p, image->red_mask);
+            o[1] = channel(p, image->green_mask);
+            o[2] = channel(p, image->blue_mask);
+            o[3] = 0xFF;
+        }
+    }
+    XDestroyImage(image);
+    return true;
 }
 
 pc::PixelFrame test_pattern(int width, int height) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct SDL_Window;
+
 namespace host::testing {
 
 // An Xvfb server of the test's own, on a display number it picks itself.
@@ -59,6 +61,15 @@ pc::PixelFrame expected_window(const pc::PixelFrame& frame, int width, int heigh
 // Returns an empty string when they agree, else a description of the first differences.
 std::string compare_window(const pc::PixelFrame& got, const pc::PixelFrame& frame, int width,
                            int height);
+
+// What the X server shows of an SDL window, read from the server itself rather than from
+// SDL's buffers: where the window lies on its screen and its pixels (RGBA, alpha 255).
+struct XWindowShot {
+    int x = 0, y = 0; // on the root window
+    int screen_width = 0, screen_height = 0;
+    pc::PixelFrame pixels;
+};
+bool shoot_x_window(SDL_Window* window, XWindowShot& out, std::string& error);
 
 // A picture where every pixel differs from its neighbours.
 pc::PixelFrame test_pattern(int width, int height);

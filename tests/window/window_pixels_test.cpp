@@ -96,8 +96,11 @@ TEST_P(WindowPixelsTest, WindowShowsWhatTheCardShows) {
     EXPECT_EQ(compare_window(got, card, 800, 600), "");
 }
 
-// Alt+Enter to full screen and back, with no window manager to help: the picture fills
-// the largest 4:3 rectangle of whatever size the window has each time.
+// Alt+Enter to full screen and back, with no window manager to help, from a window opened
+// either way: the window covers the display, or has its own size centred on it, and the
+// picture fills the largest 4:3 rectangle of it each time, both in what SDL draws and,
+// under Xvfb, in what the X server shows of the window (SDL's own read-back alone does
+// not see a window left smaller than SDL believes).
 TEST_P(WindowPixelsTest, FullScreenAndBackKeepTheFourByThreeArea) {
     pc::PcConfig config;
     pc::Pc pc(config);
@@ -105,64 +108,87 @@ TEST_P(WindowPixelsTest, FullScreenAndBackKeepTheFourByThreeArea) {
     hide.ax = 0x0100;
     hide.cx = 0x2000;
     pc.int10(hide);
-    WindowOptions options;
-    options.width = 800;
-    options.height = 500;
-    options.sound = false;
-    std::string error;
-    auto console = open_window_console(options, error);
-    ASSERT_TRUE(console) << error;
-    SDL_Window* window = SDL_GetWindowFromID(console->display().window_id());
-    pc::PixelFrame card, got;
-    auto alt_enter = [&] {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        e.key.keysym.sym = SDLK_RETURN;
-        e.key.keysym.mod = KMOD_LALT;
-        SDL_PushEvent(&e);
+    for (bool start_full : {false, true}) {
+        SCOPED_TRACE(start_full ? "opened full screen" : "opened in a window");
+        WindowOptions options;
+        options.width = 800;
+        options.height = 500;
+        options.fullscreen = start_full;
+        options.sound = false;
+        std::string error;
+        auto console = open_window_console(options, error);
+        ASSERT_TRUE(console) << error;
+        SDL_Window* window = SDL_GetWindowFromID(console->display().window_id());
+        pc::PixelFrame card, got;
         // The window system answers in its own time: let the console take its events
         // until the window's size has held for a while (up to 5 s).
-        SDL_Renderer* renderer = SDL_GetRenderer(window);
-        int last_w = -1, last_h = -1, steady = 0;
-        for (int i = 0; i < 250 && steady < 10; ++i) {
-            console->idle(pc, pc::Idle::Delay, pc.clock().now_us() + 20'000);
-            int w = 0, h = 0;
-            SDL_GetRendererOutputSize(renderer, &w, &h);
-            steady = w == last_w && h == last_h ? steady + 1 : 0;
-            last_w = w, last_h = h;
+        auto settle = [&] {
+            SDL_Renderer* renderer = SDL_GetRenderer(window);
+            int last_w = -1, last_h = -1, steady = 0;
+            for (int i = 0; i < 250 && steady < 10; ++i) {
+                console->idle(pc, pc::Idle::Delay, pc.clock().now_us() + 20'000);
+                int w = 0, h = 0;
+                SDL_GetRendererOutputSize(renderer, &w, &h);
+                steady = w == last_w && h == last_h ? steady + 1 : 0;
+                last_w = w, last_h = h;
+            }
+            // Two frames at the new size first: a GL driver may keep tiles of the old back
+            // buffer until every buffer of the swap chain has been drawn at the new size.
+            pc::PixelFrame first;
+            console->read_window_pixels(pc, first);
+            console->read_window_pixels(pc, first);
+        };
+        auto alt_enter = [&] {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+            e.key.keysym.sym = SDLK_RETURN;
+            e.key.keysym.mod = KMOD_LALT;
+            SDL_PushEvent(&e);
+            settle();
+        };
+        // Where the X window lies and what it shows, read from the server after a present.
+        auto expect_shown = [&](int x, int y, int width, int height, int step) {
+            if (GetParam() != Backend::Xvfb)
+                return;
+            testing::XWindowShot shot;
+            std::string error;
+            ASSERT_TRUE(testing::shoot_x_window(window, shot, error)) << error;
+            EXPECT_EQ(shot.x, x) << "step " << step;
+            EXPECT_EQ(shot.y, y) << "step " << step;
+            EXPECT_EQ(compare_window(shot.pixels, card, width, height), "") << "step " << step;
+        };
+        SDL_Rect bounds;
+        ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds), 0)
+            << SDL_GetError();
+        int windowed_x = bounds.x + (bounds.w - 800) / 2;
+        int windowed_y = bounds.y + (bounds.h - 500) / 2;
+        bool full = start_full;
+        for (int step = 0; step <= 4; ++step) {
+            if (step == 0) {
+                settle();
+            } else {
+                alt_enter();
+                full = !full;
+            }
+            ASSERT_EQ(bool(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN), full)
+                << "step " << step;
+            pc.vga().render(card);
+            ASSERT_TRUE(console->read_window_pixels(pc, got));
+            if (full) {
+                EXPECT_GT(got.width, 800) << "step " << step;
+                EXPECT_EQ(got.width, bounds.w) << "step " << step;
+                EXPECT_EQ(got.height, bounds.h) << "step " << step;
+                EXPECT_EQ(compare_window(got, card, got.width, got.height), "") << "step " << step;
+                expect_shown(bounds.x, bounds.y, bounds.w, bounds.h, step);
+            } else {
+                EXPECT_EQ(got.width, 800) << "step " << step;
+                EXPECT_EQ(got.height, 500) << "step " << step;
+                EXPECT_EQ(compare_window(got, card, 800, 500), "") << "step " << step;
+                expect_shown(windowed_x, windowed_y, 800, 500, step);
+            }
         }
-        // Two frames at the new size first: a GL driver may keep tiles of the old back
-        // buffer until every buffer of the swap chain has been drawn at the new size.
-        pc::PixelFrame first;
-        console->read_window_pixels(pc, first);
-        console->read_window_pixels(pc, first);
-    };
-    for (int round = 0; round < 2; ++round) {
-        alt_enter();
-        ASSERT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
-        pc.vga().render(card);
-        ASSERT_TRUE(console->read_window_pixels(pc, got));
-        EXPECT_GT(got.width, 800) << "round " << round;
-        // Under AddressSanitizer, SDL's read-back of a GL window just grown to full screen
-        // leaves part of its own row buffer unwritten (ASan's malloc fill, BEh): there the
-        // GL picture is checked by the optimised build only.
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr bool kWholeReadBack = false;
-#else
-        constexpr bool kWholeReadBack = true;
-#endif
-        if (kWholeReadBack || GetParam() == Backend::Dummy) {
-            EXPECT_EQ(compare_window(got, card, got.width, got.height), "") << "round " << round;
-        }
-        alt_enter();
-        ASSERT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
-        pc.vga().render(card);
-        ASSERT_TRUE(console->read_window_pixels(pc, got));
-        EXPECT_EQ(got.width, 800) << "round " << round;
-        EXPECT_EQ(got.height, 500) << "round " << round;
-        EXPECT_EQ(compare_window(got, card, 800, 500), "") << "round " << round;
     }
 }
 
