@@ -226,7 +226,7 @@ int launch(const Program& program, int argc, char** argv) {
     std::optional<PictureMount> mount;
     if (options.open) {
         std::error_code ec;
-        if (!program.opens_pictures) {
+        if (!program.show_picture_keys) {
             complain(program, "takes no arguments, not '" + options.open->string() + "'");
             return kLauncherError;
         }
@@ -258,9 +258,10 @@ int launch(const Program& program, int argc, char** argv) {
             return kLauncherError;
         }
     }
-    std::optional<SessionOutcome> outcome =
-        run_session(program, options, display, std::move(script),
-                    mount ? mount->start_keys(pc) : std::vector<uint16_t>{}, pc);
+    std::optional<SessionOutcome> outcome = run_session(
+        program, options, display, std::move(script),
+        mount ? program.show_picture_keys(pc, mount->picture_name(pc)) : std::vector<uint16_t>{},
+        pc);
     if (!outcome)
         return kLauncherError;
     for (const std::string& warning : outcome->warnings)

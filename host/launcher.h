@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pc {
 class Pc;
@@ -17,8 +19,10 @@ struct Program {
     std::function<void(pc::Pc&)> main;
     // The installer starts on A:, the host's current directory, where its script lies.
     bool starts_on_host_directory = false;
-    // The viewer opens a host directory or picture given on the command line.
-    bool opens_pictures = false;
+    // The viewer opens a host directory or picture given on the command line, on a drive of
+    // its own, by these keys: those opening its picture list and, given the DOS name of a
+    // file in it, choosing that file. Empty for a program that takes no such argument.
+    std::function<std::vector<uint16_t>(pc::Pc&, const std::string& file)> show_picture_keys;
     // What --help says first: what the program is and does, and where its drives are.
     std::string about;
     // The file the program reads first in its start directory; when it is not there the

@@ -16,8 +16,12 @@ the PC's own drive (below).
 } // namespace
 
 int main(int argc, char** argv) {
-    host::Program program{
-        "vorlinde-install", VORLINDE_VERSION, installer::program_main, true, false, kAbout,
-        "install.001"};
+    host::Program program{.name = "vorlinde-install",
+                          .version = VORLINDE_VERSION,
+                          .main = installer::program_main,
+                          .starts_on_host_directory = true,
+                          .show_picture_keys = {},
+                          .about = kAbout,
+                          .start_file = "install.001"};
     return host::launch(program, argc, argv);
 }

@@ -16,7 +16,12 @@ on it. --drive D=DIR maps any other host directory.
 } // namespace
 
 int main(int argc, char** argv) {
-    host::Program program{"vorlinde", VORLINDE_VERSION, viewer::program_main, false, true, kAbout,
-                          ""};
+    host::Program program{.name = "vorlinde",
+                          .version = VORLINDE_VERSION,
+                          .main = viewer::program_main,
+                          .starts_on_host_directory = false,
+                          .show_picture_keys = viewer::show_picture_keys,
+                          .about = kAbout,
+                          .start_file = ""};
     return host::launch(program, argc, argv);
 }

@@ -1,7 +1,6 @@
 #include "host/picture_mount.h"
 
 #include "pc/dos/dos.h"
-#include "pc/keycodes.h"
 #include "pc/pc.h"
 
 #include <algorithm>
@@ -45,34 +44,13 @@ std::optional<PictureMount> PictureMount::make(const fs::path& target,
     return out;
 }
 
-std::vector<uint16_t> PictureMount::start_keys(pc::Pc& pc) const {
-    std::vector<uint16_t> keys{pc::key_for_char('S')};
+std::string PictureMount::picture_name(pc::Pc& pc) const {
     if (!file_)
-        return keys;
-    pc::dos::Dos& dos = pc.dos();
-    std::optional<std::string> name = dos.dos_path_of(*file_);
-    const std::string dir = std::string{letter(), ':', '\\'} + kMountName;
-    auto listed = dos.list(dir + "\\*.*", pc::dos::attr::directory);
-    if (!name || !listed)
-        return keys;
-    name = name->substr(name->find_last_of('\\') + 1);
-    // The list as Show Picture draws it: the way up, the directories, then the files,
-    // each group in name order.
-    std::vector<std::string> directories, files;
-    for (const pc::dos::DirEntry& e : *listed) {
-        if (!(e.attributes & pc::dos::attr::directory))
-            files.push_back(e.name);
-        else if (e.name != "." && e.name != "..")
-            directories.push_back(e.name);
-    }
-    std::sort(files.begin(), files.end());
-    auto at = std::find(files.begin(), files.end(), *name);
-    if (at == files.end())
-        return keys;
-    const std::size_t downs = 1 + directories.size() + std::size_t(at - files.begin());
-    keys.insert(keys.end(), downs, pc::key::kDown);
-    keys.push_back(pc::key::kEnter);
-    return keys;
+        return {};
+    std::optional<std::string> name = pc.dos().dos_path_of(*file_);
+    if (!name)
+        return {};
+    return name->substr(name->find_last_of('\\') + 1);
 }
 
 } // namespace host

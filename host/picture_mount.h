@@ -29,9 +29,8 @@ public:
                                             const std::vector<char>& taken, std::string& error);
     const pc::dos::DriveMapping& mapping() const { return mapping_; }
     char letter() const { return mapping_.letter; }
-    // The keys that open Show Picture and, for a file, choose it from the list: read from
-    // the PC's DOS, so the list's order and DOS names are the program's own.
-    std::vector<uint16_t> start_keys(pc::Pc& pc) const;
+    // The DOS name of the file in \PICTURE, as the PC's DOS gives it; empty for a directory.
+    std::string picture_name(pc::Pc& pc) const;
 
 private:
     explicit PictureMount(MountRoot root) : root_(std::move(root)) {}

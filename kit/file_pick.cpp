@@ -41,38 +41,21 @@ struct Listing {
     KitError error = KitError::None;
 };
 
-class FilePicker {
-public:
-    FilePicker(Kit& kit, const FilePickRequest& request) : kit_(kit), request_(request) {}
-
-    KitResult<std::string> run();
-
-private:
-    Listing read(const std::string& dir) const;
-    void show_title();
-
-    Kit& kit_;
-    const FilePickRequest& request_;
-    std::string dir_;          // the directory listed, in full: "C:\PICTURE"
-    std::string name_pattern_; // the name part of the pattern: "*.*"
-    std::optional<WindowId> window_;
-};
-
-Listing FilePicker::read(const std::string& dir) const {
-    pc::dos::Dos& dos = kit_.pc().dos();
+Listing read_listing(pc::dos::Dos& dos, const FilePickRequest& request,
+                     const std::string& name_pattern, const std::string& dir) {
     Listing out;
     auto status = dos.stat(dir);
     if (!status || !status->is_directory()) {
         out.error = KitError::DirectoryNotEntered;
         return out;
     }
-    auto files = dos.list(join(dir, name_pattern_), 0);
+    auto files = dos.list(join(dir, name_pattern), 0);
     if (!files) {
         out.error = KitError::DirectoryNotEntered;
         return out;
     }
     std::vector<std::string> directories;
-    if (request_.list_directories) {
+    if (request.list_directories) {
         auto all = dos.list(join(dir, "*.*"), pc::dos::attr::directory);
         if (all)
             for (const auto& e : *all)
@@ -85,7 +68,7 @@ Listing FilePicker::read(const std::string& dir) const {
             names.push_back(e.name);
     std::sort(directories.begin(), directories.end());
     std::sort(names.begin(), names.end());
-    if (request_.offer_parent && !is_root(dir))
+    if (request.offer_parent && !is_root(dir))
         out.shown.emplace_back(kParentEntry);
     for (auto& d : directories)
         out.shown.push_back(d + "\\");
@@ -96,6 +79,55 @@ Listing FilePicker::read(const std::string& dir) const {
         out.error = KitError::NoMatchingFile;
     return out;
 }
+
+// Where a request starts: the directory of its pattern, in full, and the pattern's name part.
+struct PickStart {
+    std::string dir;
+    std::string name_pattern;
+};
+
+std::optional<PickStart> start_of(pc::dos::Dos& dos, const FilePickRequest& request) {
+    const std::string& requested = request.pattern;
+    auto split = requested.find_last_of("\\:");
+    std::string dir_part = split == std::string::npos ? "" : requested.substr(0, split + 1);
+    PickStart out;
+    out.name_pattern = split == std::string::npos ? requested : requested.substr(split + 1);
+    if (out.name_pattern.empty())
+        out.name_pattern = "*.*";
+    auto full = dos.full_path(dir_part + ".");
+    if (!full)
+        return std::nullopt;
+    out.dir = *full;
+    return out;
+}
+
+// The first listing must find something; a directory entered later may hold nothing but
+// the way back.
+Listing first_listing(pc::dos::Dos& dos, const FilePickRequest& request, const PickStart& start) {
+    Listing listing = read_listing(dos, request, start.name_pattern, start.dir);
+    if (listing.error == KitError::None && !listing.found_any)
+        listing.error = KitError::NoMatchingFile;
+    return listing;
+}
+
+class FilePicker {
+public:
+    FilePicker(Kit& kit, const FilePickRequest& request) : kit_(kit), request_(request) {}
+
+    KitResult<std::string> run();
+
+private:
+    Listing read(const std::string& dir) const {
+        return read_listing(kit_.pc().dos(), request_, name_pattern_, dir);
+    }
+    void show_title();
+
+    Kit& kit_;
+    const FilePickRequest& request_;
+    std::string dir_;          // the directory listed, in full: "C:\PICTURE"
+    std::string name_pattern_; // the name part of the pattern: "*.*"
+    std::optional<WindowId> window_;
+};
 
 void FilePicker::show_title() {
     if (!request_.title_shows_path)
@@ -111,24 +143,14 @@ void FilePicker::show_title() {
 }
 
 KitResult<std::string> FilePicker::run() {
-    pc::dos::Dos& dos = kit_.pc().dos();
-    const std::string& requested = request_.pattern;
-    auto split = requested.find_last_of("\\:");
-    std::string dir_part = split == std::string::npos ? "" : requested.substr(0, split + 1);
-    name_pattern_ = split == std::string::npos ? requested : requested.substr(split + 1);
-    if (name_pattern_.empty())
-        name_pattern_ = "*.*";
-    auto full = dos.full_path(dir_part + ".");
-    if (!full) {
+    std::optional<PickStart> start = start_of(kit_.pc().dos(), request_);
+    if (!start) {
         kit_.set_last_error(KitError::DirectoryNotEntered);
         return KitError::DirectoryNotEntered;
     }
-    dir_ = *full;
-    // The first listing must find something; a directory entered later may hold nothing
-    // but the way back.
-    Listing listing = read(dir_);
-    if (listing.error == KitError::None && !listing.found_any)
-        listing.error = KitError::NoMatchingFile;
+    dir_ = start->dir;
+    name_pattern_ = start->name_pattern;
+    Listing listing = first_listing(kit_.pc().dos(), request_, *start);
     if (listing.error != KitError::None) {
         kit_.set_last_error(listing.error);
         return listing.error;
@@ -194,6 +216,16 @@ KitResult<std::string> FilePicker::run() {
 KitResult<std::string> pick_file(Kit& kit, const FilePickRequest& request) {
     FilePicker picker(kit, request);
     return picker.run();
+}
+
+KitResult<std::vector<std::string>> file_pick_entries(pc::Pc& pc, const FilePickRequest& request) {
+    std::optional<PickStart> start = start_of(pc.dos(), request);
+    if (!start)
+        return KitError::DirectoryNotEntered;
+    Listing listing = first_listing(pc.dos(), request, *start);
+    if (listing.error != KitError::None)
+        return listing.error;
+    return std::move(listing.shown);
 }
 
 } // namespace kit

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace pc {
+class Pc;
+}
+
 namespace kit {
 
 class Kit;
@@ -45,5 +49,9 @@ inline constexpr std::string_view kParentEntry = "<parent>\\";
 // the kit's error code when the user pressed Esc (1), nothing matches (24), or a directory
 // cannot be entered (26). The DOS current directory is not changed.
 KitResult<std::string> pick_file(Kit& kit, const FilePickRequest& request);
+
+// The entries pick_file shows first for `request`, in its order, or the error it gives
+// before opening its window. A start key sequence finds its way down the list by these.
+KitResult<std::vector<std::string>> file_pick_entries(pc::Pc& pc, const FilePickRequest& request);
 
 } // namespace kit

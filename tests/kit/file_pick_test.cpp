@@ -225,6 +225,44 @@ TEST_F(FilePickTest, APathTooLongForTheBorderKeepsItsEnd) {
     EXPECT_EQ(title, " ...RE\\NATURE ");
 }
 
+// What a start on a picture drive counts its Down presses by: the list as first drawn, and
+// the error pick_file gives without opening a window.
+TEST_F(FilePickTest, EntriesAreTheFirstListAsDrawnOrItsError) {
+    const struct {
+        const char* pattern;
+        bool list_directories;
+        KitResult<std::vector<std::string>> entries;
+    } cases[] = {
+        {"\\picture\\*.*", true,
+         Rows{"<parent>\\", "ART\\", "EMPTY\\", "NATURE\\", "APPLE.IFF", "MOON.LBM", "ZEBRA.IFF"}},
+        {"\\picture\\nature\\*.*", true, Rows{"<parent>\\", "DEEP\\", "LEAF.IFF"}},
+        {"\\*.*", true, Rows{"PICTURE\\", "SEQUENCE\\", "TOP.IFF"}},
+        {"picture\\*.IFF", false, Rows{"<parent>\\", "APPLE.IFF", "ZEBRA.IFF"}},
+        {"sequence\\*.SEQ", false, KitError::NoMatchingFile},
+        {"\\nowhere\\*.*", true, KitError::DirectoryNotEntered},
+    };
+    for (const auto& c : cases) {
+        FilePickRequest r = picture_request();
+        r.pattern = c.pattern;
+        r.list_directories = c.list_directories;
+        auto entries = file_pick_entries(*pc_, r);
+        shown_.clear();
+        record_screens();
+        if (c.entries)
+            type({kEsc});
+        auto picked = pick_file(*kit_, r);
+        if (c.entries) {
+            EXPECT_EQ(entries, *c.entries) << c.pattern;
+            ASSERT_EQ(shown_.size(), 1u) << c.pattern;
+            EXPECT_EQ(shown_[0], *c.entries) << c.pattern;
+        } else {
+            EXPECT_EQ(entries.error(), c.entries.error()) << c.pattern;
+            EXPECT_EQ(picked.error(), c.entries.error()) << c.pattern;
+        }
+    }
+    EXPECT_EQ(opened_, 4);
+}
+
 TEST_F(FilePickTest, LetterJumpsToTheNextEntryStartingWithIt) {
     type({0x326D /* m */, kEnter});
     EXPECT_EQ(pick_file(*kit_, picture_request()), "C:\\PICTURE\\MOON.LBM");

@@ -1,12 +1,15 @@
 #include "viewer/shell/interfac.h"
 
 #include "kit/menu.h"
+#include "kit/pick_list.h"
 #include "pc/dos/dos.h"
 #include "pc/keycodes.h"
 #include "pc/pc.h"
 #include "pc/xms.h"
 #include "viewer/sequence/sequence.h"
+#include "viewer/shell/main.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -136,15 +139,43 @@ void exit_program(Viewer& v) {
     v.pc.exit(0);
 }
 
-void show_picture_action(Viewer& v) {
-    kit::Kit& kit = *v.kit;
+namespace {
+
+// Show Picture's list of the current drive's \PICTURE, its window without the shadow.
+kit::FilePickRequest picture_list() {
     kit::FilePickRequest request;
-    request.window = {
-        {10, 10, 20, 40, kit::BorderStyle::Double, 0x1F, 0x17}, 0x79, [&v] { add_shadow(v); }};
+    request.window = {{10, 10, 20, 40, kit::BorderStyle::Double, 0x1F, 0x17}, 0x79};
     request.pattern = "\\picture\\*.*";
     request.title_shows_path = true;
     request.list_directories = true;
     request.offer_parent = true;
+    return request;
+}
+
+} // namespace
+
+std::vector<uint16_t> show_picture_keys(pc::Pc& pc, const std::string& file) {
+    auto box = std::find_if(kBoxes.begin(), kBoxes.end(),
+                            [](const MenuBox& b) { return b.tag == kShowPictureTag; });
+    std::vector<uint16_t> keys{pc::key_for_char(uint8_t(box->selection))};
+    if (file.empty())
+        return keys;
+    auto entries = kit::file_pick_entries(pc, picture_list());
+    if (!entries)
+        return keys;
+    auto at = std::find(entries->begin(), entries->end(), file);
+    if (at == entries->end())
+        return keys;
+    // The bar starts on the first entry.
+    keys.insert(keys.end(), std::size_t(at - entries->begin()), pc::key::kDown);
+    keys.push_back(pc::key::kEnter);
+    return keys;
+}
+
+void show_picture_action(Viewer& v) {
+    kit::Kit& kit = *v.kit;
+    kit::FilePickRequest request = picture_list();
+    request.window.on_open = [&v] { add_shadow(v); };
     auto path = kit::pick_file(kit, request);
     if (!path) {
         switch (path.error()) {
