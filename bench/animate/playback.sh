@@ -12,7 +12,8 @@
 #     the next frame and from Esc to the menu, for kitty, sixel and blocks, with a fast
 #     reader and with readers of 200 KB/s and 50 KB/s (the front-end draws coarser frames
 #     for a slow terminal, and drops frames rather than queue them).
-#  4. The window front-end on an Xvfb server of its own, driven by xdotool (window_xvfb.py):
+#  4. The terminal front-end under tmux, and the window front-end on an Xvfb server of its
+#     own driven by xdotool (frontend_playback.py):
 #     frames shown per second at speeds 1 and 0, the time from Space and Esc to the frame
 #     that shows them, a picture of the window in WORK_DIR; skipped without Xvfb or xdotool.
 # With hyperfine: 3 warm-up runs, RUNS runs, ROUNDS rounds, the median of the round medians.
@@ -106,11 +107,21 @@ for rate in 0 200000 50000; do
   done
 done
 
+echo "Terminal front-end under tmux, blocks (speed 1: 60 ms frames, the last 1 s; speed 0: flat out):"
+if command -v tmux >/dev/null; then
+  for s in "0 40 ORBIT" "1 24 RIPPLE"; do
+    set -- $s
+    echo "  $3 $(timeout 180 python3 "$here/frontend_playback.py" tmux "$vorlinde" "$drive" "$1" "$2" 10)"
+  done
+else
+  echo "  skipped: tmux is not installed (scripts/setup --tests)"
+fi
+
 echo "Window front-end under Xvfb (speed 1: 60 ms frames, the last 1 s; speed 0: flat out):"
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   for s in "0 40 ORBIT" "1 24 RIPPLE"; do
     set -- $s
-    echo "  $3 $(timeout 180 python3 "$here/window_xvfb.py" "$vorlinde" "$drive" "$1" "$2" 10 "$work/$3-window.png")"
+    echo "  $3 $(timeout 180 python3 "$here/frontend_playback.py" window "$vorlinde" "$drive" "$1" "$2" 10 "$work/$3-window.png")"
   done
 else
   echo "  skipped: Xvfb and xdotool are not installed (scripts/setup --tests)"
