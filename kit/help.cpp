@@ -20,6 +20,7 @@ constexpr const char* kTitle = "[ Help ]";
 constexpr const char* kNoCategory = "No help category defined.";
 constexpr const char* kFileNotFound = "Help file not found:    ";
 constexpr const char* kCategoryNotFound = "Help category not found:   ";
+constexpr const char* kCannotRead = "Cannot read the help file ";
 constexpr const char* kPrompt = "\nPress a key to continue.";
 constexpr const char* kPreviousLabel = "PgUp";
 constexpr const char* kNextLabel = "PgDn";
@@ -68,6 +69,22 @@ private:
     Kit& kit_;
     CursorPos at_;
     bool hidden_;
+};
+
+// Closes help's window and puts back the help category that was current before it.
+class HelpWindowCloser {
+public:
+    HelpWindowCloser(Kit& kit, uint16_t category) : kit_(kit), category_(category) {}
+    ~HelpWindowCloser() {
+        kit_.close_window();
+        kit_.set_help_category(category_);
+    }
+    HelpWindowCloser(const HelpWindowCloser&) = delete;
+    HelpWindowCloser& operator=(const HelpWindowCloser&) = delete;
+
+private:
+    Kit& kit_;
+    uint16_t category_;
 };
 
 bool is_monochrome(AdapterClass adapter) {
@@ -172,6 +189,9 @@ void Help::select(WindowId window, PageView& view, int to) {
 
 void Help::show_page(WindowId window, HelpFile& file, PageView& view, uint64_t start, int number,
                      bool remember) {
+    const HelpPageText page = file.read_page(start);
+    if (file.failed())
+        return; // the caller says so; a page cut short is not shown as whole
     kit_.print(attr_code(setup_.window_attr));
     kit_.clear_window(window);
     kit_.clear_border_text(window, BorderEdge::Bottom);
@@ -181,7 +201,6 @@ void Help::show_page(WindowId window, HelpFile& file, PageView& view, uint64_t s
     view.number = number;
     view.references.clear();
     view.selected = -1;
-    const HelpPageText page = file.read_page(start);
     const int columns = place_.right - place_.left - 1;
     const int rows = place_.bottom - place_.top - 1;
     HelpLineLook look{setup_.text_attr, setup_.reference_attr, columns, hf::kPageCrossReferences};
@@ -289,34 +308,38 @@ void Help::run() {
     if (setup_.pre_help)
         setup_.pre_help();
 
-    auto close = [&] {
-        kit_.close_window();
-        kit_.set_help_category(category_before);
-    };
+    // Every way out closes the window, the end of the program on the disk's Abort included.
+    HelpWindowCloser closer(kit_, category_before);
 
     const uint16_t category = kit_.effective_help_category();
     if (category == 0) {
         message(*window, kNoCategory, BeepAt::BeforePrompt);
-        close();
         return;
     }
     auto opened = kit_.pc().dos().open(path_, pc::dos::OpenMode::Read);
     if (!opened) {
         message(*window, kFileNotFound + path_, BeepAt::BeforePrompt);
-        close();
         return;
     }
     pc::dos::File& handle = *opened;
     handle.set_buffer_size(4096);
     DosHelpSource source(handle);
     HelpFile file(source);
+    // Once the disk fails to give part of the file, nothing more of it is shown.
+    auto unreadable = [&] {
+        if (!file.failed())
+            return false;
+        message(*window, kCannotRead + path_ + ".", BeepAt::BeforePrompt);
+        return true;
+    };
     std::optional<hf::IndexRecord> found;
     if (file.read_header())
         found = file.find(int16_t(category));
+    if (unreadable())
+        return;
     if (!found) {
         message(*window, kCategoryNotFound + std::to_string(int16_t(category)),
                 BeepAt::AfterPrompt);
-        close();
         return;
     }
 
@@ -324,12 +347,14 @@ void Help::run() {
     view.category_start = found->offset;
     show_page(*window, file, view, view.category_start, 0, true);
     for (;;) {
+        if (unreadable())
+            return;
         const Input input = kit_.get_input();
         const uint16_t key =
             input.mouse ? key_for_mouse(*window, view, *input.mouse) : canonical_key(input.key);
         const int refs = int(view.references.size());
         switch (key) {
-        case pc::key::kEsc: close(); return;
+        case pc::key::kEsc: return;
         case pc::key::kUp:
         case pc::key::kDown:
             if (refs > 0)
@@ -349,7 +374,10 @@ void Help::run() {
             if (refs == 0)
                 break;
             const std::string name = view.references[size_t(view.selected)].name;
-            if (auto target = file.find(name)) {
+            const auto target = file.find(name);
+            if (file.failed())
+                break; // said at the top of the loop
+            if (target) {
                 view.category_start = target->offset;
             } else {
                 message(*window, kCategoryNotFound + name, BeepAt::AfterPrompt);

@@ -18,6 +18,10 @@ uint64_t DosHelpSource::tell() const {
     return file_.tell();
 }
 
+bool DosHelpSource::failed() const {
+    return file_.error();
+}
+
 bool MemoryHelpSource::seek(uint64_t offset) {
     at_ = offset;
     return true;

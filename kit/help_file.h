@@ -27,6 +27,9 @@ public:
     // The next byte, or -1 at the end.
     virtual int get() = 0;
     virtual uint64_t tell() const = 0;
+    // True once the disk could not give a byte that is there: what was read since is not
+    // the file's.
+    virtual bool failed() const { return false; }
 };
 
 class DosHelpSource : public HelpSource {
@@ -35,6 +38,7 @@ public:
     bool seek(uint64_t offset) override;
     int get() override;
     uint64_t tell() const override;
+    bool failed() const override;
 
 private:
     pc::dos::File& file_;
@@ -89,6 +93,8 @@ public:
         int number = 0;
     };
     PageAt find_page(uint64_t start, int page);
+    // The source failed (HelpSource::failed) in one of the reads above.
+    bool failed() const { return in_.failed(); }
 
 private:
     template <class Match>

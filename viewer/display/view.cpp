@@ -144,9 +144,10 @@ void handle_key(PictureContext& c, View& v, uint16_t key) {
     }
 }
 
-// Decodes the picture's rows into the planes, each plane row through the map mask.
-void load_rows(PictureContext& c, io::InputStream& in, image::ImageDescriptor& d,
-               image::RowSpan row) {
+// Decodes the picture's rows into the planes, each plane row through the map mask. False,
+// with the rest left unread, when the disk could not read the file.
+bool load_rows(PictureContext& c, const pc::dos::File& file, io::InputStream& in,
+               image::ImageDescriptor& d, image::RowSpan row) {
     const VideoState& video = c.display.video;
     const unsigned plane_rows = image::rows_per_picture_row(d);
     const uint32_t row_bytes = image::plane_row_bytes(d);
@@ -154,6 +155,8 @@ void load_rows(PictureContext& c, io::InputStream& in, image::ImageDescriptor& d
     for (int r = 0; r < d.height && r < video.virtual_height; ++r) {
         for (unsigned k = 0; k < plane_rows; ++k) {
             image::iff_read_row(in, d, row); // a damaged row shows as decoded
+            if (file.error())
+                return false;
             if (k < d.planes) {
                 c.pc.out8(port::kSeqIndex, seq::kMapMask);
                 c.pc.out8(port::kSeqData, static_cast<uint8_t>(k < 8 ? 1u << k : 0));
@@ -165,6 +168,7 @@ void load_rows(PictureContext& c, io::InputStream& in, image::ImageDescriptor& d
     }
     if (d.height > video.virtual_height)
         d.height = uint16_t(video.virtual_height);
+    return true;
 }
 
 } // namespace
@@ -305,7 +309,7 @@ void show_picture(PictureContext& c, std::string_view path) {
     std::optional<pc::dos::DosInputStream> in;
     if (file)
         in.emplace(*file);
-    if (!in || image::iff_read_header(*in, d, map) != 0) {
+    if (!in || image::iff_read_header(*in, d, map) != 0 || file->error()) {
         c.kit.error_box("File is not a valid IFF image.");
     } else {
         choose_picture_mode(c, d.width, d.height);
@@ -323,16 +327,23 @@ void show_picture(PictureContext& c, std::string_view path) {
                     set_dac_color(pc, int16_t(i), rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2);
                 }
             }
-            load_rows(c, *in, d, row_block.bytes().first<image::kRowBufferSize>());
+            const bool loaded =
+                load_rows(c, *file, *in, d, row_block.bytes().first<image::kRowBufferSize>());
             row_block.reset();
-            beep_tone(pc, 512);
-            beep_tone(pc, 612);
-            // The driver's ranges for the picture's mode, for dragging; the pointer stays
-            // hidden over the picture.
-            c.kit.mouse().reinitialise();
-            run_view(c, d, map);
+            if (!loaded) {
+                // Part of the picture is not there: none of it is shown.
+                set_text_mode(pc);
+                c.kit.error_box("File is not a valid IFF image.");
+            } else {
+                beep_tone(pc, 512);
+                beep_tone(pc, 612);
+                // The driver's ranges for the picture's mode, for dragging; the pointer stays
+                // hidden over the picture.
+                c.kit.mouse().reinitialise();
+                run_view(c, d, map);
+                set_text_mode(pc);
+            }
             map.colours.reset();
-            set_text_mode(pc);
         }
     }
     in.reset();

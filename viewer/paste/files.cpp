@@ -17,6 +17,10 @@ std::string in_quotes(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
 
+std::string cannot_read(std::string_view name) {
+    return "Cannot read " + in_quotes(name) + ".";
+}
+
 // Reads a source's header to see whether the compositor can take it, then puts the file back
 // at its start.
 std::optional<std::string> check_source(pc::dos::File& file, std::string_view name,
@@ -25,7 +29,10 @@ std::optional<std::string> check_source(pc::dos::File& file, std::string_view na
     {
         pc::dos::DosInputStream in(file);
         image::ColourMap colours;
-        if (image::iff_read_header(in, d, colours) != 0)
+        const bool picture = image::iff_read_header(in, d, colours) == 0;
+        if (file.error())
+            return cannot_read(name);
+        if (!picture)
             return in_quotes(name) + " is not an IFF ILBM picture.";
     }
     if (d.width > kPasteMaxSourceWidth)
@@ -33,7 +40,7 @@ std::optional<std::string> check_source(pc::dos::File& file, std::string_view na
     if (first && (d.planes != first->planes || d.masking != first->masking))
         return in_quotes(name) + " has other planes or masking than the first image.";
     if (!file.seek(0))
-        return "Cannot read " + in_quotes(name) + ".";
+        return cannot_read(name);
     return std::nullopt;
 }
 
@@ -45,9 +52,10 @@ std::optional<std::string> paste_to_file(pc::Pc& pc, const PasteFields& fields,
     const std::string destination = trimmed(fields.destination);
 
     std::array<pc::dos::File, kPasteSources> files;
+    std::array<std::string, kPasteSources> names;
     std::array<image::ImageDescriptor, kPasteSources> headers{};
     for (unsigned k = 0; k < settings.source_count; ++k) {
-        const std::string name = trimmed(fields.names[k]);
+        const std::string& name = names[k] = trimmed(fields.names[k]);
         auto file = dos.open(name, OpenMode::Read);
         if (!file)
             return "Cannot open the image " + in_quotes(name) + ".";
@@ -81,11 +89,20 @@ std::optional<std::string> paste_to_file(pc::Pc& pc, const PasteFields& fields,
         settings.destination = nullptr;
     }
     settings.sources = {};
+    // The compositor takes what the sources give: rows the disk could not read must not
+    // pass into the picture as blank ones.
+    std::optional<std::string> unread;
     for (unsigned k = 0; k < settings.source_count; ++k) {
+        if (!unread && files[k].error())
+            unread = cannot_read(names[k]);
         inputs[k].reset();
         files[k].close();
     }
     work.reset();
+    if (unread) {
+        out_file.discard();
+        return unread;
+    }
     if (!written)
         out_file.discard();
     if (!written || !out_file.close())

@@ -214,7 +214,7 @@ int16_t read_sequence(pc::dos::Dos& dos, SequenceRecord& record) {
     SequenceBytes bytes{};
     // A short file would leave part of the record as it was: refuse it whole.
     if (file->read(bytes.data(), bytes.size()) != bytes.size())
-        return 0;
+        return file->error() ? -1 : 0;
     record = decode_sequence(bytes);
     return 1;
 }
@@ -267,12 +267,19 @@ int16_t choose_sequence(kit::Kit& kit, SequenceRecord& record) {
         }
         return 0;
     }
-    std::string name = path->substr(path->find_last_of('\\') + 1);
+    const std::string file_name = path->substr(path->find_last_of('\\') + 1);
+    std::string name = file_name;
     if (auto dot = name.find_last_of('.'); dot != std::string::npos)
         name.resize(dot);
     record = SequenceRecord{};
     set_field_text(record.filename, name);
-    (void)read_sequence(dos, record);
+    // A file that vanished leaves the record blank for a new sequence of that name; one the
+    // disk cannot read must not pass for a blank one that saving would then write over.
+    if (read_sequence(dos, record) < 0) {
+        record = SequenceRecord{};
+        kit.error_box("Could not read the sequence file " + file_name + ".");
+        return 0;
+    }
     return 1;
 }
 

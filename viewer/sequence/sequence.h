@@ -71,8 +71,8 @@ void set_field_text(std::array<char, N>& field, std::string_view text) {
 std::string sequence_path(const SequenceRecord& record);
 
 // Reads the file named by the record's `filename` into the whole record. 1 when it was
-// read; 0 when it cannot be opened or holds fewer than 112 bytes (the record is then
-// unchanged).
+// read; 0 when it cannot be opened or holds fewer than 112 bytes, -1 when the disk could
+// not read it (the record is then unchanged).
 int16_t read_sequence(pc::dos::Dos& dos, SequenceRecord& record);
 
 // Writes the record's file. The bytes go to a new file beside it, which replaces the old
@@ -81,8 +81,9 @@ int16_t read_sequence(pc::dos::Dos& dos, SequenceRecord& record);
 bool write_sequence(kit::Kit& kit, const SequenceRecord& record);
 
 // Lets the user pick one of the sequence files and reads it. 1 when one was chosen (the
-// record holds its base name, and what the file holds if it could be read); 0 when none
-// was, the reason shown in an error box unless the user left the list.
+// record holds its base name, and what the file holds if it could be opened); 0 when none
+// was, or the disk could not read the chosen one, the reason shown in an error box unless
+// the user left the list.
 int16_t choose_sequence(kit::Kit& kit, SequenceRecord& record);
 
 // The sequence form. `mode` 0 makes a new sequence (the record is cleared), 1 edits the
