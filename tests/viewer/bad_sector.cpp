@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,7 +21,30 @@ struct Sector {
 };
 Sector bad;
 
+// The one directory that cannot be written, "" for none.
+std::string unwritable;
+int write_faults = 0;
+
+// Where the file open on `fd` lies, as the kernel names it ("DIR/#123 (deleted)" for a file
+// with no name yet).
+std::string path_of(int fd) {
+    char link[PATH_MAX];
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, size_t(n)) : std::string();
+}
+
 } // namespace
+
+// Stands in for the C library's pwrite in this program.
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    if (!unwritable.empty() && path_of(fd).rfind(unwritable, 0) == 0) {
+        ++write_faults;
+        errno = EIO;
+        return -1;
+    }
+    return ::syscall(SYS_pwrite64, fd, buffer, count, offset);
+}
 
 // Stands in for the C library's pread in this program.
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
@@ -55,6 +80,23 @@ BadSector::~BadSector() {
 
 int BadSector::faults() const {
     return bad.faults;
+}
+
+BadWrites::BadWrites(const std::filesystem::path& directory) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(directory, error);
+    if (!unwritable.empty() || error)
+        throw std::runtime_error("cannot make " + directory.string() + " unwritable");
+    unwritable = real.string() + "/";
+    write_faults = 0;
+}
+
+BadWrites::~BadWrites() {
+    unwritable.clear();
+}
+
+int BadWrites::faults() const {
+    return write_faults;
 }
 
 } // namespace test

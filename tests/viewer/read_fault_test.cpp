@@ -100,26 +100,31 @@ protected:
         heap_before_ = pc_->heap().free_bytes();
     }
 
-    // Runs `work` with a bad sector at `offset` of `file`: the exit status when it ended
-    // the program. Checks that the sector was met, asked about at most once, and that
+    // Runs `work` while `fault` lasts: the exit status when it ended the program. Checks
+    // that the fault was met, asked about at most once with `question`, and that
     // everything taken is given back.
-    template <class Work>
-    std::optional<int> with_bad_sector(const fs::path& file, uint64_t offset, Work work) {
-        test::BadSector bad(file, offset);
+    template <class Fault, class Work>
+    std::optional<int> with_fault(const Fault& fault, const std::string& question, Work work) {
         std::optional<int> status;
         try {
             work();
         } catch (const pc::ProgramExit& exit) {
             status = exit.status;
         }
-        EXPECT_GT(bad.faults(), 0) << "the bad sector was not read";
+        EXPECT_GT(fault.faults(), 0) << "the fault was not met";
         EXPECT_LE(console_.drive_screens.size(), 1u) << "questions of the drive";
         for (const std::string& s : console_.drive_screens)
-            EXPECT_TRUE(contains(s, "Cannot read from drive C:")) << s;
+            EXPECT_TRUE(contains(s, question)) << s;
         EXPECT_EQ(pc_->heap().free_bytes(), heap_before_) << "far heap";
         EXPECT_EQ(kit_->open_window_count(), 0) << "windows";
         EXPECT_EQ(pc_->dos().open_file_count(), 0) << "files";
         return status;
+    }
+    // The same with a bad sector at `offset` of `file`.
+    template <class Work>
+    std::optional<int> with_bad_sector(const fs::path& file, uint64_t offset, Work work) {
+        test::BadSector bad(file, offset);
+        return with_fault(bad, "Cannot read from drive C:", work);
     }
 
     // The one error box, or an empty text when there was none.
@@ -140,6 +145,26 @@ protected:
     static std::string bytes_of(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static std::vector<std::string> names_in(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A sequence ABC in SEQUENCE; its file's bytes.
+    std::string write_abc() {
+        fs::create_directories(dir_ / "SEQUENCE");
+        viewer::SequenceRecord stored;
+        viewer::set_field_text(stored.filename, "ABC");
+        viewer::set_field_text(stored.description, "Walking");
+        viewer::set_field_text(stored.image_path, "C:\\WALK");
+        stored.picture_count = 7;
+        const viewer::SequenceBytes bytes = viewer::encode_sequence(stored);
+        std::string text(bytes.begin(), bytes.end());
+        std::ofstream(dir_ / "SEQUENCE" / "ABC.SEQ", std::ios::binary) << text;
+        return text;
     }
 
     fs::path dir_;
@@ -201,8 +226,12 @@ TEST_F(ReadFaultTest, PasteImageWritesNothingFromASourceItCouldNotRead) {
         double where;        // in source A
         char answer;
         const char* message; // nullptr: the paste is made
+        bool writes = false; // the fault: the disk cannot be written, not A's bad sector
     };
     const Case cases[] = {
+        {"the destination, Fail", 200, 0.0, 'F',
+         "Cannot write the destination file; the disk may be full.", true},
+        {"the destination, Abort", 200, 0.0, 'A', nullptr, true},
         {"A's header, Fail", 200, 0.0, 'F', "Cannot read \"PICS\\A.IFF\"."},
         {"A's rows, a small picture, Fail", 200, 0.5, 'F', "Cannot read \"PICS\\A.IFF\"."},
         {"A's rows read while composing, Fail", 2400, 0.9, 'F', "Cannot read \"PICS\\A.IFF\"."},
@@ -240,8 +269,14 @@ TEST_F(ReadFaultTest, PasteImageWritesNothingFromASourceItCouldNotRead) {
         viewer::PasteSettings settings;
         ASSERT_EQ(viewer::settings_from_fields(fields, settings), std::nullopt);
         std::optional<std::string> refused;
-        auto status = with_bad_sector(
-            file, offset, [&] { refused = viewer::paste_to_file(*pc_, fields, settings); });
+        auto paste = [&] { refused = viewer::paste_to_file(*pc_, fields, settings); };
+        std::optional<int> status;
+        if (c.writes) {
+            test::BadWrites bad(dir_ / "PICS");
+            status = with_fault(bad, "Cannot write to drive C:", paste);
+        } else {
+            status = with_bad_sector(file, offset, paste);
+        }
         EXPECT_EQ(console_.drive_screens.size(), 1u) << "questions";
         EXPECT_EQ(status,
                   c.answer == 'A' ? std::optional(pc::dos::kCriticalAbortStatus) : std::nullopt);
@@ -253,26 +288,14 @@ TEST_F(ReadFaultTest, PasteImageWritesNothingFromASourceItCouldNotRead) {
         const bool made = !c.message && !status;
         EXPECT_EQ(bytes_of(dir_ / "PICS" / "OUT.IFF") == old_destination, !made)
             << "the old destination";
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_ / "PICS"))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"A.IFF", "B.IFF", "OUT.IFF"}));
+        EXPECT_EQ(names_in(dir_ / "PICS"), (std::vector<std::string>{"A.IFF", "B.IFF", "OUT.IFF"}));
     }
 }
 
 TEST_F(ReadFaultTest, ASequenceFileItCouldNotReadIsNotTakenForABlankOne) {
     const Answer answers[] = {{'F', "Fail"}, {'A', "Abort"}, {'I', "Ignore"}};
-    fs::create_directories(dir_ / "SEQUENCE");
-    viewer::SequenceRecord stored;
-    viewer::set_field_text(stored.filename, "ABC");
-    viewer::set_field_text(stored.description, "Walking");
-    viewer::set_field_text(stored.image_path, "C:\\WALK");
-    stored.picture_count = 7;
-    const viewer::SequenceBytes bytes = viewer::encode_sequence(stored);
+    const std::string bytes = write_abc();
     const fs::path file = dir_ / "SEQUENCE" / "ABC.SEQ";
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     for (const Answer& a : answers) {
         SCOPED_TRACE(a.name);
         start(a.letter, {pc::key::kEnter}); // takes the one file of the list
@@ -295,7 +318,33 @@ TEST_F(ReadFaultTest, ASequenceFileItCouldNotReadIsNotTakenForABlankOne) {
             EXPECT_EQ(box, "");
             break;
         }
-        EXPECT_EQ(bytes_of(file), std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(bytes_of(file), bytes);
+    }
+}
+
+TEST_F(ReadFaultTest, SavingASequenceTheDiskCannotWriteKeepsTheOldFile) {
+    const Answer answers[] = {{'F', "Fail"}, {'A', "Abort"}};
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.name);
+        const std::string bytes = write_abc();
+        start(a.letter);
+        viewer::SequenceRecord record;
+        viewer::set_field_text(record.filename, "ABC");
+        viewer::set_field_text(record.description, "Running");
+        std::optional<bool> saved;
+        test::BadWrites bad(dir_ / "SEQUENCE");
+        auto status = with_fault(bad, "Cannot write to drive C:", [&] {
+            saved = viewer::write_sequence(*kit_, record);
+        });
+        EXPECT_EQ(console_.drive_screens.size(), 1u) << "questions";
+        if (a.letter == 'A') {
+            EXPECT_EQ(status, pc::dos::kCriticalAbortStatus);
+        } else {
+            EXPECT_EQ(saved, false);
+            EXPECT_TRUE(contains(error_box(), "Could not save the sequence file."));
+        }
+        EXPECT_EQ(bytes_of(dir_ / "SEQUENCE" / "ABC.SEQ"), bytes);
+        EXPECT_EQ(names_in(dir_ / "SEQUENCE"), std::vector<std::string>{"ABC.SEQ"});
     }
 }
 

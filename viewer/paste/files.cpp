@@ -85,7 +85,16 @@ std::optional<std::string> paste_to_file(pc::Pc& pc, const PasteFields& fields,
     {
         pc::dos::DosOutputStream out(out_file);
         settings.destination = &out;
-        written = paste_compose(settings, work.bytes()) == 0 && out.flush();
+        try {
+            written = paste_compose(settings, work.bytes()) == 0 && out.flush();
+        } catch (...) {
+            // The program ends (the disk's Abort): with the file closed first, the stream's
+            // last flush cannot meet the disk and ask again while the stack unwinds.
+            settings.destination = nullptr;
+            settings.sources = {};
+            out_file.discard();
+            throw;
+        }
         settings.destination = nullptr;
     }
     settings.sources = {};

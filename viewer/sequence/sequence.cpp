@@ -50,9 +50,11 @@ bool exists(pc::dos::Dos& dos, const std::string& path) {
     return dos.stat(path).ok();
 }
 
-// Writes the whole record to a new file; false (and no file left) when it cannot.
+// Writes the whole record to a new file; false (and no file left) when it cannot. The file
+// takes its name only once it is whole, so not even the end of the program on the disk's
+// Abort leaves a part of one behind.
 bool write_new_file(pc::dos::Dos& dos, const std::string& path, const SequenceBytes& bytes) {
-    auto file = dos.open(path, pc::dos::OpenMode::Write);
+    auto file = dos.open(path, pc::dos::OpenMode::Replace);
     if (!file)
         return false;
     bool written = file->write(bytes.data(), bytes.size()) == bytes.size();
