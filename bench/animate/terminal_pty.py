@@ -56,18 +56,18 @@ answered = False
 
 
 def reader():
-    # A slow terminal: no more than `rate` bytes a second, and no more than 50 ms of that
-    # saved up while it had nothing to read (a real one cannot catch up faster later).
+    # A slow terminal: no more than `rate` bytes a second, and next to nothing saved up
+    # while it had nothing to read (a slow line cannot catch up faster later).
     budget = 0.0
     last = time.monotonic()
     tail = b""
     while not stop:
         if rate > 0:
             now = time.monotonic()
-            budget = min(budget + (now - last) * rate, max(4096.0, rate * 0.05))
+            budget = min(budget + (now - last) * rate, max(1024.0, rate * 0.005))
             last = now
-            if budget < 512:
-                time.sleep(0.002)
+            if budget < 256:
+                time.sleep(0.001)
                 continue
             want = int(min(budget, 4096))
         else:

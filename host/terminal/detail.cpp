@@ -33,9 +33,14 @@ void coarsen(CellGrid& grid, int detail) {
 }
 
 std::optional<uint64_t> DetailControl::bytes_within(uint64_t us) const {
-    if (bytes_per_us_ == 0)
+    uint64_t bytes = 0, time = 0;
+    for (const Sample& s : samples_) {
+        bytes += s.bytes;
+        time += s.us;
+    }
+    if (time == 0)
         return std::nullopt;
-    return uint64_t(bytes_per_us_ * double(us));
+    return uint64_t(double(bytes) / double(time) * double(us));
 }
 
 void DetailControl::answered(uint64_t bytes, bool picture, int detail, uint64_t us) {
@@ -46,8 +51,8 @@ void DetailControl::answered(uint64_t bytes, bool picture, int detail, uint64_t 
     if (bytes > kSmallFrameBytes) {
         // The round trip counted in, and a quick answer taken as kMeasurableUs: the
         // estimate errs on the small side.
-        double rate = double(bytes) / double(std::max(us, kMeasurableUs));
-        bytes_per_us_ = bytes_per_us_ == 0 ? rate : (bytes_per_us_ + rate) / 2;
+        samples_[next_sample_] = {bytes, std::max(us, kMeasurableUs)};
+        next_sample_ = (next_sample_ + 1) % kSamples;
     }
     // Only a moving picture drawn at the detail now chosen says whether it suits.
     if (!picture || detail != detail_)
@@ -58,8 +63,13 @@ void DetailControl::answered(uint64_t bytes, bool picture, int detail, uint64_t 
             double want = detail_ * std::pow(double(sending) / double(kBudgetUs), 1 / 1.5);
             detail_ = std::clamp(int(std::ceil(want)), detail_ + 1, kCoarsest);
         }
-    } else if (sending < kBudgetUs / 3 && detail_ > 1) {
-        --detail_;
+    } else if (detail_ > 1 && sending < kBudgetUs / 3) {
+        // One step finer costs up to (d / (d - 1))^2 the bytes: only if the terminal's
+        // speed lately takes that within the budget.
+        double finer = double(bytes) * std::pow(double(detail_) / double(detail_ - 1), 2);
+        auto room = bytes_within(kBudgetUs);
+        if (!room || finer <= double(*room))
+            --detail_;
     }
 }
 

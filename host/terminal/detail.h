@@ -3,6 +3,8 @@
 #include "host/terminal/cell_grid.h"
 #include "pc/display.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -36,12 +38,19 @@ public:
     // A frame of `bytes` (a picture, not text, when `picture`) drawn at `detail` was
     // answered `us` after it was handed to the terminal.
     void answered(uint64_t bytes, bool picture, int detail, uint64_t us);
-    // How many bytes the terminal takes in `us`, once it has been seen working on a frame.
+    // How many bytes the terminal takes in `us`, once it has been seen working on a frame:
+    // all the bytes of the last frames over all their time, so no one frame sways it.
     std::optional<uint64_t> bytes_within(uint64_t us) const;
 
 private:
     int detail_ = 1;
-    double bytes_per_us_ = 0;             // 0: not known yet
+    struct Sample {
+        uint64_t bytes = 0;
+        uint64_t us = 0;
+    };
+    static constexpr size_t kSamples = 8;
+    std::array<Sample, kSamples> samples_{}; // the frames answered lately, a ring
+    size_t next_sample_ = 0;
     uint64_t round_trip_us_ = UINT64_MAX; // the quickest answer to a small frame
 };
 

@@ -52,7 +52,8 @@ TEST(DetailControl, LearnsTheTerminalsSpeedFromItsAnswers) {
         {3'000, false, 0, 40'000 + 6 * budget, 4}, // text says nothing of pictures
         {50'000, true, 2, 40'000 + 6 * budget, 4}, // drawn before the change: no say
         {12'000, true, 0, 40'000 + budget / 2, 4}, // half the budget: not finer yet
-        {6'000, true, 0, 40'000 + budget / 4, 3},  // a quarter: one step finer
+        {6'000, true, 0, 40'000 + budget / 4, 4},  // quick, but lately the terminal
+                                                   // would not take one step finer
         {6'000, true, 0, 1'000'000'000, DetailControl::kCoarsest},
     };
     DetailControl control;
@@ -65,6 +66,35 @@ TEST(DetailControl, LearnsTheTerminalsSpeedFromItsAnswers) {
     auto room = control.bytes_within(1'000'000);
     ASSERT_TRUE(room);
     EXPECT_GT(*room, 0u);
+}
+
+TEST(DetailControl, GoesFinerAStepAtATimeWhileTheTerminalKeepsUp) {
+    DetailControl control;
+    control.answered(100'000, true, 1, 2'000'000);
+    const int coarse = control.detail();
+    ASSERT_GT(coarse, 2);
+    // A terminal that takes 20 KB in 5 ms from now on: once the slow frame is forgotten,
+    // each quick frame one step finer, down to 1.
+    int previous = coarse;
+    for (int i = 0; i < 30 && control.detail() > 1; ++i) {
+        control.answered(20'000, true, control.detail(), 5'000);
+        EXPECT_GE(control.detail(), previous - 1) << "one step at a time";
+        EXPECT_LE(control.detail(), previous);
+        previous = control.detail();
+    }
+    EXPECT_EQ(control.detail(), 1);
+}
+
+TEST(DetailControl, JudgesTheTerminalsSpeedByAllItsFramesLately) {
+    DetailControl control;
+    for (int i = 0; i < 8; ++i) // 40 KB in 0.8 s: 50 KB/s
+        control.answered(40'000, true, control.detail(), 800'000);
+    EXPECT_EQ(control.bytes_within(1'000'000), 50'000u);
+    control.answered(4'000, true, control.detail(), 1'000); // one quick frame sways little
+    EXPECT_LT(*control.bytes_within(1'000'000), 52'000u);
+    for (int i = 0; i < 8; ++i) // then 40 KB in 0.2 s: 200 KB/s
+        control.answered(40'000, true, control.detail(), 200'000);
+    EXPECT_EQ(control.bytes_within(1'000'000), 200'000u);
 }
 
 } // namespace
