@@ -15,14 +15,17 @@ namespace ht = host::terminal;
 
 namespace {
 
-// Every event is a key with a code the BIOS could give, or a reply that is an escape sequence.
+// Every event is a key with a code the BIOS could give, a reply that is an escape sequence,
+// or a mouse report on a cell of the screen.
 void check_events(const std::vector<ht::InputEvent>& events) {
     for (const ht::InputEvent& e : events) {
         const bool key_ok = e.kind == ht::InputEvent::Kind::Key && e.key != 0 && e.reply.empty() &&
                             (e.key >> 8) <= 0xA6;
         const bool reply_ok = e.kind == ht::InputEvent::Kind::Reply && e.key == 0 &&
                               e.reply.size() >= 2 && e.reply[0] == '\x1B';
-        if (!key_ok && !reply_ok)
+        const bool mouse_ok = e.kind == ht::InputEvent::Kind::Mouse && e.key == 0 &&
+                              e.reply.empty() && e.mouse.row >= 0 && e.mouse.column >= 0;
+        if (!key_ok && !reply_ok && !mouse_ok)
             std::abort();
     }
 }

@@ -3,6 +3,8 @@
 #include "io/stream.h"
 #include "pc/dos/file.h"
 
+#include <exception>
+
 namespace pc::dos {
 
 // A DOS file as a format reader's input. The stream's own buffer is the file's buffer, so the
@@ -20,11 +22,17 @@ private:
     File& file_;
 };
 
-// A DOS file as a format writer's output.
+// A DOS file as a format writer's output. Call flush() before it goes: a write there may
+// meet the disk's Abort, Retry, Ignore, Fail question, whose Abort ends the program by an
+// exception. The destructor flushes what is left only when no exception is on its way
+// already; one that is (the program ending) drops it rather than ask the disk again.
 class DosOutputStream : public io::OutputStream {
 public:
     explicit DosOutputStream(File& file) : file_(file) { file_.set_buffer_size(0); }
-    ~DosOutputStream() override { flush(); }
+    ~DosOutputStream() override {
+        if (std::uncaught_exceptions() == exceptions_at_start_)
+            flush();
+    }
 
 protected:
     bool flush_bytes(const std::uint8_t* data, std::size_t count) override {
@@ -36,6 +44,7 @@ protected:
 
 private:
     File& file_;
+    int exceptions_at_start_ = std::uncaught_exceptions();
 };
 
 } // namespace pc::dos

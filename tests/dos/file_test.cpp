@@ -1,3 +1,4 @@
+#include "pc/dos/dos_stream.h"
 #include "tests/dos/temp_tree.h"
 
 #include <numeric>
@@ -49,6 +50,28 @@ TEST_F(DosFilesTest, WriteThenReadBack) {
     // Reading is not writing.
     EXPECT_EQ(file->write("x", 1), 0u);
     EXPECT_TRUE(file->error());
+}
+
+TEST_F(DosFilesTest, AStreamFlushesWhatIsLeftUnlessTheProgramIsEndingAlready) {
+    {
+        auto file = dos_->open("KEPT.BIN", OpenMode::Write);
+        ASSERT_TRUE(file);
+        DosOutputStream out(*file);
+        out.write(reinterpret_cast<const uint8_t*>("kept"), 4);
+    }
+    EXPECT_EQ(read_host(host("c/KEPT.BIN")), "kept");
+    // An exception on its way (the disk's Abort, say): nothing more is written, and the
+    // disk is not asked again while the stack unwinds.
+    struct Ending {};
+    try {
+        auto file = dos_->open("DROPPED.BIN", OpenMode::Write);
+        ASSERT_TRUE(file);
+        DosOutputStream out(*file);
+        out.write(reinterpret_cast<const uint8_t*>("dropped"), 7);
+        throw Ending{};
+    } catch (const Ending&) {
+    }
+    EXPECT_EQ(read_host(host("c/DROPPED.BIN")), "");
 }
 
 TEST_F(DosFilesTest, SeekAndTellAcrossTheBuffer) {
