@@ -26,7 +26,7 @@ std::string Painter::paint(const pc::Vga& vga, TermSize size, bool redraw) {
         return out;
     }
     if (vga.text_mode()) {
-        coarse_ = false;
+        shown_detail_ = 1;
         return paint_text(vga, size);
     }
     return paint_graphics(vga, size);
@@ -66,7 +66,7 @@ std::string Painter::paint_graphics(const pc::Vga& vga, TermSize terminal) {
     if (graphics_ == GraphicsKind::Blocks) {
         picture_to_blocks(pixels_, size, cell_, next_);
         coarsen(next_, detail_);
-        coarse_ = detail_ > 1;
+        shown_detail_ = detail_;
         bool have_previous = showing_ == Showing::Cells && !shown_text_;
         std::string out;
         if (!have_previous)
@@ -86,13 +86,12 @@ std::string Painter::paint_graphics(const pc::Vga& vga, TermSize terminal) {
         picture = &small_;
     }
     // An image costs tens of kilobytes: send none that shows nothing new.
-    if (showing_ == Showing::Image && detail_ == image_detail_ &&
+    if (showing_ == Showing::Image && detail_ == shown_detail_ &&
         picture->width == image_shown_.width && picture->height == image_shown_.height &&
         picture->rgba == image_shown_.rgba)
         return {};
     image_shown_ = *picture;
-    image_detail_ = detail_;
-    coarse_ = detail_ > 1;
+    shown_detail_ = detail_;
 
     std::string out = "\x1b[?2026h";
     if (showing_ != Showing::Image)

@@ -46,7 +46,7 @@ public:
     void set_detail(int detail) { detail_ = detail; }
     int detail() const { return detail_; }
     // The picture on the screen was drawn coarser than every pixel.
-    bool coarse() const { return coarse_; }
+    bool coarse() const { return shown_detail_ > 1; }
 
 private:
     enum class Showing { Unknown, TooSmall, Cells, Image };
@@ -60,7 +60,7 @@ private:
     GraphicsKind graphics_;
     CellShape cell_;
     int detail_ = 1;
-    bool coarse_ = false;
+    int shown_detail_ = 1; // how coarsely the picture on the screen was drawn
     bool kitty_image_shown_ = false;
     Showing showing_ = Showing::Unknown;
     TermSize shown_size_;
@@ -71,7 +71,6 @@ private:
     pc::PixelFrame pixels_;
     pc::PixelFrame small_;       // the picture shrunk for a coarse kitty image
     pc::PixelFrame image_shown_; // the picture last sent as an image
-    int image_detail_ = 1;       // and how coarsely
 };
 
 } // namespace host::terminal

@@ -51,8 +51,7 @@ TerminalConsole::~TerminalConsole() {
         tty_->write_all(std::string_view(output_).substr(written_));
     // The answer to the last query would otherwise be typed into the shell.
     auto start = std::chrono::steady_clock::now();
-    while (awaiting_ && answers_ &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    while (awaiting_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
         pollfd p{tty_->fd(), POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
@@ -78,14 +77,11 @@ uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
         drawn_generation_ = pc.vga().generation();
         changed_us_ = host_now_us();
         sharpened_ = Sharpened::No;
-    } else if (painter_.coarse() && host_now_us() >= changed_us_ + kFinestUs &&
-               sharpened_ != Sharpened::Finest) {
-        sharpened_ = Sharpened::Finest;
-        detail = sharper_detail(pc, kFinestBudgetUs).value_or(painter_.detail());
-    } else if (painter_.coarse() && host_now_us() >= changed_us_ + kSharperUs &&
-               sharpened_ == Sharpened::No) {
-        sharpened_ = Sharpened::Sharper;
-        detail = sharper_detail(pc, kSharperBudgetUs).value_or(painter_.detail());
+    } else if (auto at = sharpen_at(); at && host_now_us() >= *at) {
+        bool finest = host_now_us() >= changed_us_ + kFinestUs;
+        sharpened_ = finest ? Sharpened::Finest : Sharpened::Sharper;
+        detail = sharper_detail(pc, finest ? kFinestBudgetUs : kSharperBudgetUs)
+                     .value_or(painter_.detail());
     } else {
         detail = painter_.detail(); // the status line alone
     }
@@ -107,17 +103,14 @@ uint64_t TerminalConsole::draw(pc::Pc& pc, bool full) {
     if (answers_) {
         output_ += kStatusQuery;
         awaiting_ = true;
-        handed_us_ = host_now_us();
-        handed_bytes_ = size;
-        handed_picture_ = !pc.vga().text_mode() && moved;
-        handed_detail_ = detail;
+        handed_ = {host_now_us(), size, !pc.vga().text_mode() && moved, detail};
     }
     write_waiting();
     return size;
 }
 
 bool TerminalConsole::can_draw() const {
-    return !output_waiting() && !(awaiting_ && answers_);
+    return !output_waiting() && !awaiting_;
 }
 
 std::optional<uint64_t> TerminalConsole::sharpen_at() const {
@@ -149,7 +142,7 @@ std::optional<uint64_t> TerminalConsole::host_deadline_us() const {
     auto sooner = [&](uint64_t at) { deadline = deadline ? std::min(*deadline, at) : at; };
     if (auto at = sharpen_at(); at && can_draw())
         sooner(*at);
-    if (awaiting_ && answers_ && !output_waiting())
+    if (awaiting_ && !output_waiting())
         sooner(taken_us_ + answer_timeout_us_);
     return deadline;
 }
@@ -214,16 +207,17 @@ void TerminalConsole::read_host(pc::Pc& pc, int64_t wait_us, std::vector<HostInp
         output_.clear();
         written_ = 0;
     }
-    if (awaiting_ && answers_ && !output_waiting() &&
-        host_now_us() >= taken_us_ + answer_timeout_us_)
+    if (awaiting_ && !output_waiting() && host_now_us() >= taken_us_ + answer_timeout_us_) {
         answers_ = false;
+        awaiting_ = false;
+    }
     events_.clear();
     decoder_.take(host_now_us(), events_);
     for (const InputEvent& e : events_) {
         if (e.kind == InputEvent::Kind::Reply && e.reply == kStatusAnswer && awaiting_) {
             awaiting_ = false;
-            detail_.answered(handed_bytes_, handed_picture_, handed_detail_,
-                             host_now_us() - handed_us_);
+            detail_.answered(handed_.bytes, handed_.picture, handed_.detail,
+                             host_now_us() - handed_.us);
         }
         if (e.kind == InputEvent::Kind::Mouse)
             out.push_back(mouse_input(pc, e.mouse));

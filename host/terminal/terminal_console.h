@@ -89,14 +89,17 @@ private:
     std::string output_; // the frame being written, `written_` bytes of it so far
     size_t written_ = 0;
     uint64_t answer_timeout_us_;
-    bool answers_ = true;   // the terminal answers status queries
+    bool answers_ = true;   // the terminal answers status queries (awaiting_ only then)
     bool awaiting_ = false; // a frame's query has no answer yet
     uint64_t taken_us_ = 0; // when the terminal took the last of that frame's bytes
     // The frame awaiting its answer, for learning how fast the terminal is.
-    uint64_t handed_us_ = 0;
-    uint64_t handed_bytes_ = 0;
-    bool handed_picture_ = false;
-    int handed_detail_ = 1;
+    struct Handed {
+        uint64_t us = 0; // when it was handed over
+        uint64_t bytes = 0;
+        bool picture = false; // a moving picture, not text
+        int detail = 1;
+    };
+    Handed handed_;
     terminal::DetailControl detail_;
     uint64_t drawn_generation_ = 0; // the card's picture last drawn
     uint64_t changed_us_ = 0;       // when it was drawn
