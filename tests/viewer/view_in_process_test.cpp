@@ -18,21 +18,6 @@
 
 namespace {
 
-// Shows the picture at DOS `path` with drive C: on `dir`, the program's keys from `console`.
-void show_picture_on(const std::filesystem::path& dir, pc::Console& console, const char* path) {
-    pc::PcConfig config;
-    config.time = pc::TimeMode::Machine;
-    config.dos.drives.push_back({'C', {dir}});
-    pc::Pc pc(config);
-    pc.attach_console(&console);
-    kit::Kit kit(pc);
-    viewer::DisplayState display;
-    display.adapter = kit.adapter_class();
-    viewer::PictureState picture;
-    viewer::PictureContext context{pc, kit, display, picture};
-    viewer::show_picture(context, path);
-}
-
 // Records the screen at each key wait and answers with Enter, a bounded number of times.
 class RecordingConsole : public pc::Console {
 public:
@@ -51,8 +36,19 @@ TEST(ShowPictureFile, AMissingFileGivesTheErrorBoxAndReadsNothing) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("missing_picture_" + std::to_string(::getpid()));
     fs::create_directories(dir / "PICTURE");
+    pc::PcConfig config;
+    config.time = pc::TimeMode::Machine;
+    config.dos.drives.push_back({'C', {dir}});
+    pc::Pc pc(config);
     RecordingConsole console;
-    show_picture_on(dir, console, "C:\\PICTURE\\GONE.IFF");
+    pc.attach_console(&console);
+    kit::Kit kit(pc);
+    viewer::DisplayState display;
+    display.adapter = kit.adapter_class();
+    viewer::PictureState picture;
+    viewer::PictureContext context{pc, kit, display, picture};
+
+    viewer::show_picture(context, "C:\\PICTURE\\GONE.IFF");
 
     ASSERT_EQ(console.screens.size(), 1u) << "one key wait: the error box";
     EXPECT_NE(console.screens[0].find("File is not a valid IFF image."), std::string::npos)
@@ -83,8 +79,19 @@ TEST(ShowPictureFile, TwoBeepsSayThePictureIsReady) {
     fs::path dir = fs::temp_directory_path() / ("beep_picture_" + std::to_string(::getpid()));
     fs::create_directories(dir / "PICTURE");
     test::write_ilbm(test::make_test_picture(320, 200), dir / "PICTURE" / "A.IFF");
+    pc::PcConfig config;
+    config.time = pc::TimeMode::Machine;
+    config.dos.drives.push_back({'C', {dir}});
+    pc::Pc pc(config);
     SpeakerLog console;
-    show_picture_on(dir, console, "C:\\PICTURE\\A.IFF");
+    pc.attach_console(&console);
+    kit::Kit kit(pc);
+    viewer::DisplayState display;
+    display.adapter = kit.adapter_class();
+    viewer::PictureState picture;
+    viewer::PictureContext context{pc, kit, display, picture};
+
+    viewer::show_picture(context, "C:\\PICTURE\\A.IFF");
 
     ASSERT_EQ(console.tones.size(), 4u);
     EXPECT_EQ(console.tones[0].hz, 512u);
@@ -174,8 +181,19 @@ TEST(ShowPictureFile, ColourMapsLongerThanTheDacLoadTheirFirst256) {
         fs::path dir = fs::temp_directory_path() / ("long_cmap_" + std::to_string(::getpid()));
         fs::create_directories(dir / "PICTURE");
         write_long_cmap_picture(dir / "PICTURE" / "A.IFF", entries);
+        pc::PcConfig config;
+        config.time = pc::TimeMode::Machine;
+        config.dos.drives.push_back({'C', {dir}});
+        pc::Pc pc(config);
         DacLog console({uint16_t('i'), 0x011B}); // reversed, then leave
-        show_picture_on(dir, console, "C:\\PICTURE\\A.IFF");
+        pc.attach_console(&console);
+        kit::Kit kit(pc);
+        viewer::DisplayState display;
+        display.adapter = kit.adapter_class();
+        viewer::PictureState picture;
+        viewer::PictureContext context{pc, kit, display, picture};
+
+        viewer::show_picture(context, "C:\\PICTURE\\A.IFF");
 
         ASSERT_EQ(console.seen.size(), 2u);
         for (int n = 0; n < 16; ++n) {
